@@ -1,0 +1,34 @@
+#pragma once
+// Date-time values: days since 30 December 1899, the time of day as the fraction.
+
+#include <cstdint>
+#include <string>
+
+using TDateTime = double;
+
+// Encoders raise EConvertError for invalid dates and times, as the platform does.
+TDateTime EncodeDate(int AYear, int AMonth, int ADay);
+TDateTime EncodeTime(int AHour, int AMin, int ASec, int AMSec);
+bool TryEncodeDate(int AYear, int AMonth, int ADay, TDateTime& AResult);
+bool TryEncodeTime(int AHour, int AMin, int ASec, int AMSec, TDateTime& AResult);
+void DecodeDate(TDateTime ADate, int& AYear, int& AMonth, int& ADay);
+// The time of day rounded to the millisecond.
+void DecodeTime(TDateTime ATime, int& AHour, int& AMin, int& ASec, int& AMSec);
+bool IsLeapYear(int AYear);
+int DaysInMonth(int AYear, int AMonth);
+// Day of the week, 1 = Sunday ... 7 = Saturday.
+int DayOfWeek(TDateTime ADate);
+
+TDateTime Now();
+TDateTime Date();
+
+// Formats with the platform's specifiers: yyyy yy mm m dd d hh h nn n ss s zzz, "/" and ":"
+// for the settings' separators; any other character is copied, quoted text is literal.
+std::string FormatDateTime(const std::string& AFormat, TDateTime AValue);
+// Short date, long time, and both (time omitted when it is midnight), in FormatSettings().
+std::string DateToStr(TDateTime AValue);
+std::string TimeToStr(TDateTime AValue);
+std::string DateTimeToStr(TDateTime AValue);
+// Reads "d.m.yyyy" style dates (day, month, year in FormatSettings order) with an optional
+// time; raises EConvertError.
+TDateTime StrToDateTime(const std::string& AText);

@@ -1,0 +1,32 @@
+#pragma once
+// A read-only INI file: sections and keys in file order, names compare without regard to case,
+// a value is the text after "=" to the end of its line, trimmed of surrounding blanks. Lines
+// starting with ";" are comments. UTF-8 with or without byte-order mark. A missing file reads as
+// a file without sections. The file is read once, when the object is created.
+
+#include <string>
+#include <vector>
+
+class TIniFile {
+ public:
+  explicit TIniFile(std::string AFileName);
+  ~TIniFile();
+
+  const std::string& FileName() const { return FFileName; }
+  // The value of AKey in ASection, ADefault when the section or key is missing.
+  std::string ReadString(const std::string& ASection, const std::string& AKey,
+                         const std::string& ADefault) const;
+  std::vector<std::string> ReadSections() const;
+  // Key names of ASection in file order; empty for a missing section.
+  std::vector<std::string> ReadSection(const std::string& ASection) const;
+  bool SectionExists(const std::string& ASection) const;
+
+ private:
+  struct Section {
+    std::string Name;
+    std::vector<std::pair<std::string, std::string>> Keys;
+  };
+  const Section* FindSection(const std::string& AName) const;
+  std::string FFileName;
+  std::vector<Section> FSections;
+};

@@ -1,0 +1,93 @@
+#include "platform/rtl/OS.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+
+#include "platform/rtl/Exception.h"
+
+std::string GetTempDirectory() {
+  const char* env = std::getenv("TMPDIR");
+  std::string dir = (env && *env) ? env : "/tmp";
+  if (dir.back() != '/') dir += '/';
+  return dir;
+}
+
+bool DirectoryExists(const std::string& APath) {
+  struct stat st {};
+  return !APath.empty() && stat(APath.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileExists(const std::string& AFileName) {
+  struct stat st {};
+  return stat(AFileName.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+bool CreateDir(const std::string& APath, unsigned AMode) {
+  return mkdir(APath.c_str(), AMode) == 0;
+}
+
+bool DeleteFile(const std::string& AFileName) {
+  return unlink(AFileName.c_str()) == 0;
+}
+
+std::string GetModuleFileName() {
+  std::string buf(256, '\0');
+  for (;;) {
+    ssize_t n = readlink("/proc/self/exe", buf.data(), buf.size());
+    if (n < 0) return {};
+    if (static_cast<size_t>(n) < buf.size()) return buf.substr(0, n);
+    buf.resize(buf.size() * 2);
+  }
+}
+
+std::string ExtractFilePath(const std::string& AFileName) {
+  size_t p = AFileName.rfind('/');
+  return p == std::string::npos ? std::string() : AFileName.substr(0, p + 1);
+}
+
+std::string ExtractFileName(const std::string& AFileName) {
+  size_t p = AFileName.rfind('/');
+  return p == std::string::npos ? AFileName : AFileName.substr(p + 1);
+}
+
+std::string ExtractFileExt(const std::string& AFileName) {
+  std::string name = ExtractFileName(AFileName);
+  size_t p = name.rfind('.');
+  return p == std::string::npos ? std::string() : name.substr(p);
+}
+
+std::string LoadFileToString(const std::string& AFileName) {
+  std::ifstream in(AFileName, std::ios::binary);
+  if (!in)
+    throw EFOpenError("Datei " + AFileName + " kann nicht geöffnet werden. " +
+                      std::strerror(errno));
+  std::ostringstream buf;
+  buf << in.rdbuf();
+  return buf.str();
+}
+
+void SaveStringToFile(const std::string& AFileName, const std::string& AContent) {
+  std::ofstream out(AFileName, std::ios::binary | std::ios::trunc);
+  if (!out)
+    throw EFCreateError("Datei " + AFileName + " kann nicht erstellt werden. " +
+                        std::strerror(errno));
+  out << AContent;
+  if (!out) throw EFCreateError("Datei " + AFileName + " kann nicht geschrieben werden.");
+}
+
+int64_t QueryPerformanceCounter() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(
+             std::chrono::steady_clock::now().time_since_epoch())
+      .count();
+}
+
+int64_t QueryPerformanceFrequency() {
+  return 1000000000;
+}
