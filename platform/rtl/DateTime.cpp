@@ -13,8 +13,8 @@
 namespace {
 
 constexpr int64_t kMSecPerDay = 86400000;
-// Day number of 1899-12-30 counted from 0001-01-01 in the proleptic Gregorian calendar.
-constexpr int64_t kEpochOffset = 693594;
+// Day number of 1899-12-30 when 0001-01-01 is day 0 (proleptic Gregorian calendar).
+constexpr int64_t kEpochOffset = 693593;
 
 // Days from 0001-01-01 (day 0) to the given date.
 int64_t DaysFromCivil(int y, int m, int d) {
@@ -86,6 +86,11 @@ TDateTime EncodeTime(int AHour, int AMin, int ASec, int AMSec) {
 // The date part is the integral part (toward zero); the time of day is the absolute fraction,
 // so -1.25 is 29 December 1899, 06:00.
 void DecodeDate(TDateTime ADate, int& AYear, int& AMonth, int& ADay) {
+  // Values far beyond year 9999 (and NaN) have no date; this also keeps the cast below defined.
+  if (!(std::fabs(ADate) < 3e6)) {
+    AYear = AMonth = ADay = 0;
+    return;
+  }
   int64_t days = static_cast<int64_t>(std::trunc(ADate)) + kEpochOffset;
   if (days < 0) {
     AYear = AMonth = ADay = 0;
@@ -111,13 +116,14 @@ int DayOfWeek(TDateTime ADate) {
 }
 
 TDateTime Now() {
-  std::time_t t = std::time(nullptr);
+  // Seconds and milliseconds from one reading of the clock, so they cannot straddle a second.
+  auto now = std::chrono::system_clock::now();
+  std::time_t t = std::chrono::system_clock::to_time_t(now);
   std::tm local{};
   localtime_r(&t, &local);
-  auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(
-                std::chrono::system_clock::now().time_since_epoch())
-                .count() %
-            1000;
+  auto ms =
+      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  if (ms < 0) ms += 1000;
   return EncodeDate(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday) +
          EncodeTime(local.tm_hour, local.tm_min, local.tm_sec, static_cast<int>(ms));
 }

@@ -22,13 +22,19 @@ bool ParseInt64(const std::string& AText, int64_t& AValue) {
   const char* first = AText.data() + i;
   const char* last = AText.data() + AText.size();
   if (first < last && *first == '+') ++first;
-  if (first == last) return false;
+  // from_chars reads a "-" of its own, which would let "+-5" through.
+  if (first == last || (first > AText.data() + i && *first == '-')) return false;
   auto [ptr, ec] = std::from_chars(first, last, AValue);
   return ec == std::errc() && ptr == last;
 }
 
-int64_t RoundHalfEven(double AValue) {
-  return static_cast<int64_t>(std::nearbyint(AValue));
+// False when the rounded value does not fit (or is not a number): converting it would be
+// undefined.
+bool RoundHalfEven(double AValue, int64_t& AResult) {
+  double r = std::nearbyint(AValue);
+  if (!(r >= -9223372036854775808.0 && r < 9223372036854775808.0)) return false;
+  AResult = static_cast<int64_t>(r);
+  return true;
 }
 
 }  // namespace
@@ -62,12 +68,15 @@ bool TryStrToFloat(const std::string& AText, double& AValue, char ADecimalSepara
   std::string t = Trim(AText);
   if (t.empty()) return false;
   size_t start = (t[0] == '+') ? 1 : 0;
+  if (start == 1 && t.size() > 1 && t[1] == '-') return false;  // "+-1"
   for (size_t i = start; i < t.size(); ++i) {
     char& c = t[i];
-    if (c == ADecimalSeparator)
+    // Only the given separator is a decimal point: under "," the text "1.000" is not 1.
+    if (c == ADecimalSeparator) {
       c = '.';
-    else if (!((c >= '0' && c <= '9') || c == '.' || c == 'e' || c == 'E' || c == '-' || c == '+'))
+    } else if (!((c >= '0' && c <= '9') || c == 'e' || c == 'E' || c == '-' || c == '+')) {
       return false;
+    }
   }
   const char* first = t.data() + start;
   const char* last = t.data() + t.size();
@@ -305,9 +314,13 @@ int64_t Variant::AsInt64() const {
     case varSingle:
     case varDouble:
     case varDate:
-      return RoundHalfEven(std::get<double>(FData));
-    case varCurrency:
-      return RoundHalfEven(Currency{std::get<int64_t>(FData)}.ToDouble());
+    case varCurrency: {
+      int64_t r = 0;
+      double d = FType == varCurrency ? Currency{std::get<int64_t>(FData)}.ToDouble()
+                                      : std::get<double>(FData);
+      if (!RoundHalfEven(d, r)) CastError(varInt64);
+      return r;
+    }
     default:
       if (IsOrdinal()) return std::get<int64_t>(FData);
       if (IsString()) return StrToInt64(std::get<std::string>(FData));

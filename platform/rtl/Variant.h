@@ -82,6 +82,8 @@ class Variant {
   bool IsOrdinal() const;  // any integer type or Boolean
   bool IsFloat() const;    // single, double, currency
   bool IsNumeric() const;  // ordinal or float
+  // The text of a string variant without a copy; nullptr for every other type.
+  const std::string* TextPtr() const { return std::get_if<std::string>(&FData); }
 
   // Conversions, as the platform converts: text that is no number raises EConvertError;
   // Null (and arrays) raise EVariantTypeCastError; empty reads as 0, false or the empty text.

@@ -1,0 +1,70 @@
+#pragma once
+// The process-wide application service provider: the program's file name and name, its
+// standard folders derived from the folder of its own file, and the application INI file.
+
+#include <memory>
+#include <string>
+
+#include "platform/rtl/ClassRef.h"
+
+class TIniFile;
+class TqelAppServiceProvider;
+
+// Class reference of providers: creates any descendant through its descriptor (the virtual
+// constructor).
+using TqelAppServiceProviderClass = TClassRef<TqelAppServiceProvider>;
+
+class TqelAppServiceProvider : public TObject {
+ public:
+  QEL_DECLARE_CLASS(TqelAppServiceProviderClass)
+
+  // No folders, no INI file; AppConfigFileName is "AppConfig.ini".
+  TqelAppServiceProvider();
+  // Frees the INI file object.
+  ~TqelAppServiceProvider() override;
+  TqelAppServiceProvider(const TqelAppServiceProvider&) = delete;
+  TqelAppServiceProvider& operator=(const TqelAppServiceProvider&) = delete;
+
+  // Stores the program's full file name, derives AppName and sets BinPath to its folder.
+  virtual void SetAppExeName(const std::string& AValue);
+  // Stores the folder of the program and derives ProgPath, DataPath, CfgPath and RptPath.
+  virtual void SetBinPath(const std::string& AValue);
+  // Store the value only.
+  virtual void SetProgPath(const std::string& AValue);
+  // Stores the configuration folder and opens AppConfigFileName in it (replacing the INI file
+  // object); the file need not exist.
+  virtual void SetCfgPath(const std::string& AValue);
+  virtual void SetDataPath(const std::string& AValue);
+  virtual void SetRptPath(const std::string& AValue);
+
+  const std::string& AppName() const { return FAppName; }
+  const std::string& AppExeName() const { return FAppExeName; }
+  const std::string& BinPath() const { return FBinPath; }
+  const std::string& ProgPath() const { return FProgPath; }
+  const std::string& CfgPath() const { return FCfgPath; }
+  const std::string& DataPath() const { return FDataPath; }
+  const std::string& RptPath() const { return FRptPath; }
+  // The opened application INI file, or null before the configuration folder is first set.
+  TIniFile* AppConfig() const { return FAppConfig.get(); }
+  const std::string& AppConfigFileName() const { return FAppConfigFileName; }
+  // Takes effect at the next change of CfgPath.
+  void SetAppConfigFileName(const std::string& AValue) { FAppConfigFileName = AValue; }
+
+ private:
+  std::unique_ptr<TIniFile> FAppConfig;
+  std::string FAppExeName;
+  std::string FAppName;
+  std::string FBinPath;
+  std::string FProgPath;
+  std::string FCfgPath;
+  std::string FRptPath;
+  std::string FDataPath;
+  std::string FAppConfigFileName;
+};
+
+// The registered provider, or null.
+TqelAppServiceProvider* AppServiceProvider();
+// Frees the registered provider (its reference cleared first), then registers AProvider (which
+// may be null). The registration owns the provider; one still registered is freed at process
+// end.
+void RegisterAppServiceProvider(std::unique_ptr<TqelAppServiceProvider> AProvider);

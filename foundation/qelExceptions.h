@@ -1,0 +1,49 @@
+#pragma once
+// The library's exception tree: EqelException records the object whose operation failed and,
+// optionally, the exception that caused the failure; one class per area derives from it.
+
+#include <exception>
+#include <string>
+
+#include "platform/rtl/Exception.h"
+
+class EqelException : public Exception {
+ public:
+  // Message only: no raising object, no inner exception.
+  explicit EqelException(std::string AMessage);
+  // The failure of an operation of aRaisingObject (borrowed, may be null).
+  EqelException(const void* aRaisingObject, std::string aMessage);
+  // As above, wrapping aInner (for example std::current_exception() inside a handler); the
+  // inner exception stays alive as long as this exception or a copy of it does.
+  EqelException(const void* aRaisingObject, std::string aMessage, std::exception_ptr aInner);
+
+  const char* ClassName() const noexcept override { return "EqelException"; }
+
+  // The exception that caused this one, or null when none was given.
+  const std::exception* InnerException() const noexcept { return FInnerObject; }
+  // The same exception as a pointer that can be rethrown (std::rethrow_exception).
+  const std::exception_ptr& InnerExceptionPtr() const noexcept { return FInnerException; }
+  // The object whose operation failed, or null; never dereferenced by this class.
+  const void* RaisingObject() const noexcept { return FRaisingObject; }
+
+ private:
+  const void* FRaisingObject = nullptr;
+  std::exception_ptr FInnerException;
+  // Points into the object FInnerException keeps alive; null for a non-std exception.
+  const std::exception* FInnerObject = nullptr;
+};
+
+// Groups the failures of the connection layer; never raised itself.
+QEL_DECLARE_EXCEPTION(EqelDALConnection, EqelException);
+// An operation, dataset or query class the connection's back-end does not support.
+QEL_DECLARE_EXCEPTION(EqelDALConnectionNotSupported, EqelDALConnection);
+// A connection name that is not configured, or a failure while building a configured connection.
+QEL_DECLARE_EXCEPTION(EqelDALConnectionManager, EqelException);
+// A query whose wrapped dataset is not of the class the query class expects.
+QEL_DECLARE_EXCEPTION(EqelDALQuery, EqelException);
+// Misuse of a data object (unknown field names, filters, key fields without value, ...).
+QEL_DECLARE_EXCEPTION(EqelDataObject, EqelException);
+// A fetch by key that did not load exactly one row.
+QEL_DECLARE_EXCEPTION(EqelDOFetchCountMismatch, EqelDataObject);
+// A fault in a data-object definition file or in the definition's use.
+QEL_DECLARE_EXCEPTION(EqelDataObjectDefinition, EqelDataObject);

@@ -1,0 +1,27 @@
+#pragma once
+// Path helpers. On this platform the path delimiter is "/"; ExtractParentPath takes its
+// delimiters as an argument, so other conventions (the backslash) can be handled as well.
+
+#include <string>
+
+#include "foundation/qelString.h"
+
+// The native path delimiter.
+inline constexpr char PathDelim = '/';
+
+// The parent folder of AText: trailing delimiters removed, then the text up to and including
+// the last remaining delimiter; without a remaining delimiter, the text without its trailing
+// delimiters ("/a/b/" and "/a/b" give "/a/"; "C:\" gives "C:" over the backslash).
+std::string ExtractParentPath(const std::string& AText,
+                              const TSysCharSet& ADelimiters = TSysCharSet{U'/'});
+// AText with the path delimiter "/" appended unless empty or already ending with it.
+std::string AppendBackslash(const std::string& AText);
+// The file-name part of APath without its last extension (the part from the last dot).
+std::string FileNameWithoutExt(const std::string& APath);
+// True for a text of at least three characters whose first two are backslashes.
+bool IsUNCPath(const std::string& APath);
+// Creates every missing folder of APath (an absolute path starts at the root, a relative one at
+// the current folder) with mode AMode less the umask; existing folders are left alone. Raises
+// Exception "CreatePath: Kann Verzeichnis '<folder>' nicht anlegen"; folders created before the
+// failure stay.
+void CreatePath(const std::string& APath, unsigned AMode = 0777);

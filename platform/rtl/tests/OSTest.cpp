@@ -1,0 +1,110 @@
+#include "platform/rtl/OS.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+#include "platform/rtl/Exception.h"
+
+namespace {
+
+// Sets an environment variable for one scope and restores it afterwards.
+class EnvGuard {
+ public:
+  EnvGuard(const char* AName, const char* AValue) : FName(AName) {
+    if (const char* old = std::getenv(AName)) FOld = old, FHad = true;
+    if (AValue)
+      setenv(AName, AValue, 1);
+    else
+      unsetenv(AName);
+  }
+  ~EnvGuard() {
+    if (FHad)
+      setenv(FName, FOld.c_str(), 1);
+    else
+      unsetenv(FName);
+  }
+
+ private:
+  const char* FName;
+  std::string FOld;
+  bool FHad = false;
+};
+
+TEST(OS, TempDirectoryFromTmpdirOrTmp) {
+  struct Case {
+    const char* Env;
+    const char* Expected;
+  };
+  const Case cases[] = {
+      {nullptr, "/tmp/"}, {"", "/tmp/"}, {"/var/x", "/var/x/"}, {"/var/y/", "/var/y/"}};
+  for (const Case& c : cases) {
+    EnvGuard env("TMPDIR", c.Env);
+    EXPECT_EQ(GetTempDirectory(), c.Expected) << (c.Env ? c.Env : "(unset)");
+  }
+}
+
+class OSFolderTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = GetTempDirectory() + "qelOSXXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    FDir = pattern + "/";
+  }
+  void TearDown() override { std::filesystem::remove_all(FDir); }
+  std::string FDir;
+};
+
+TEST_F(OSFolderTest, FoldersAndFiles) {
+  std::string sub = FDir + "sub";
+  EXPECT_FALSE(DirectoryExists(sub));
+  EXPECT_TRUE(CreateDir(sub, 0700));
+  EXPECT_TRUE(DirectoryExists(sub));
+  EXPECT_TRUE(DirectoryExists(sub + "/"));
+  struct stat st {};
+  ASSERT_EQ(stat(sub.c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0700u);
+  EXPECT_FALSE(CreateDir(sub));                    // exists already
+  EXPECT_FALSE(CreateDir(FDir + "no/such/path"));  // parent missing
+  EXPECT_FALSE(DirectoryExists(""));
+
+  std::string file = sub + "/a.txt";
+  SaveStringToFile(file, "Inhalt\n\xC3\xA4");
+  EXPECT_TRUE(FileExists(file));
+  EXPECT_FALSE(DirectoryExists(file));
+  EXPECT_FALSE(FileExists(sub));
+  EXPECT_EQ(LoadFileToString(file), "Inhalt\n\xC3\xA4");
+  EXPECT_TRUE(DeleteFile(file));
+  EXPECT_FALSE(FileExists(file));
+  EXPECT_THROW(LoadFileToString(file), EFOpenError);
+  EXPECT_THROW(SaveStringToFile(FDir + "missing/x.txt", "x"), EFCreateError);
+}
+
+TEST(OS, FileNameParts) {
+  EXPECT_EQ(ExtractFilePath("/apps/stock/Bin/qelShowcase"), "/apps/stock/Bin/");
+  EXPECT_EQ(ExtractFilePath("qelShowcase"), "");
+  EXPECT_EQ(ExtractFileName("/a/b.c/x.tar.gz"), "x.tar.gz");
+  EXPECT_EQ(ExtractFileExt("/a/b.c/x.tar.gz"), ".gz");
+  EXPECT_EQ(ExtractFileExt("/a/b.c/x"), "");
+}
+
+TEST(OS, ModuleFileNameIsTheRunningProgram) {
+  std::string exe = GetModuleFileName();
+  ASSERT_FALSE(exe.empty());
+  EXPECT_EQ(exe[0], '/');
+  EXPECT_EQ(ExtractFileName(exe), "OSTest");
+  EXPECT_TRUE(FileExists(exe));
+}
+
+TEST(OS, PerformanceCounterIsMonotonic) {
+  EXPECT_EQ(QueryPerformanceFrequency(), 1000000000);
+  int64_t a = QueryPerformanceCounter();
+  usleep(2000);
+  int64_t b = QueryPerformanceCounter();
+  EXPECT_GE(b - a, 2000000);  // at least the 2 ms slept
+}
+
+}  // namespace
