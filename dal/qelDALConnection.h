@@ -1,0 +1,188 @@
+#pragma once
+// The abstract database connection and the process-wide registry of connection classes.
+
+#include <exception>
+#include <memory>
+#include <string>
+
+#include "dal/qelDALQuery.h"
+#include "foundation/qelExceptions.h"
+#include "platform/rtl/ClassRef.h"
+#include "platform/rtl/StringList.h"
+#include "platform/rtl/Variant.h"
+
+class TDataSet;
+class TqelDALConnection;
+
+// Class reference of connection classes; instances are built from their owner component.
+using TqelDALConnectionClass = TClassRef<TqelDALConnection, TObject*>;
+
+class TqelDALConnection : public TObject {
+ protected:
+  // Only Create<T>() can make this key, so no connection skips its construction hooks.
+  class TCreateKey {
+    friend class TqelDALConnection;
+    TCreateKey() = default;
+  };
+
+ public:
+  QEL_DECLARE_CLASS(TqelDALConnectionClass)
+
+  // Builds a connection of class T (constructor T(TCreateKey, TObject* AOwner)), then runs
+  // ComponentsCreate and InternalQueryCreate. Construction is two-phase because a virtual call
+  // inside a constructor runs the base's version, never the descendant's hook.
+  template <class T>
+  static std::unique_ptr<T> Create(TObject* AOwner) {
+    auto connection = std::make_unique<T>(TCreateKey(), AOwner);
+    connection->RunCreateHooks();
+    return connection;
+  }
+  // Factory for the class reference of a concrete connection class T.
+  template <class T>
+  static std::unique_ptr<TqelDALConnection> Make(TObject* AOwner) {
+    return Create<T>(AOwner);
+  }
+
+ protected:
+  // Creates the back-end's platform components. Base: nothing.
+  virtual void ComponentsCreate() {}
+  // Creates objects that need those components (e.g. an internal query). Base: nothing.
+  virtual void InternalQueryCreate() {}
+  // Moves the parameters into the back-end's components (last step of Setup).
+  virtual void ParametersApply() = 0;
+  // Really begin, commit or roll back a transaction on the database.
+  virtual void TranStartExecute() = 0;
+  virtual void TranCommitExecute() = 0;
+  // aOrigException: the failure that made the caller roll back, or null.
+  virtual void TranRollbackExecute(std::exception_ptr aOrigException) = 0;
+  // Binds a query created for this connection to the live connection.
+  virtual void DAOQueryBind(TqelDALQuery& AQuery) = 0;
+  // Database services behind DatabaseExists, DatabaseCreate and DatabaseDrop.
+  virtual bool DatabaseExistsExecute(const std::string& ADatabaseName) = 0;
+  virtual void DatabaseCreateExecute(const std::string& ADatabaseName) = 0;
+  virtual void DatabaseDropExecute(const std::string& ADatabaseName) = 0;
+
+ public:
+  // The query class this back-end serves.
+  virtual const TqelDALQueryClass* DAOClass() const = 0;
+  // Optional services of the back-end.
+  virtual bool IsSupportedSequence() const = 0;
+  virtual bool IsSupportedIentityAfterInsert() const = 0;
+  virtual bool IsSupportedTempTable() const = 0;
+  // Whether the live connection is currently held open between statements.
+  virtual bool ActualKeepConnection() const = 0;
+
+ protected:
+  // Sets the live connection's keep-connection behaviour.
+  virtual void KeepConnectionApply(bool AValue) = 0;
+
+ public:
+  // The configured and the active database. Base: raise EqelDALConnectionNotSupported.
+  virtual std::string InitialDatabase() const;
+  virtual std::string ActiveDatabase() const;
+  virtual void SetActiveDatabase(const std::string& AValue);
+
+  // AOwner owns the platform components a back-end creates; it may be nullptr.
+  TqelDALConnection(TCreateKey, TObject* AOwner);
+  ~TqelDALConnection() override;
+  TqelDALConnection(const TqelDALConnection&) = delete;
+  TqelDALConnection& operator=(const TqelDALConnection&) = delete;
+
+  // Connect and disconnect the live connection; back-end errors propagate.
+  virtual void Open() = 0;
+  virtual void Close() = 0;
+  // Binds a platform dataset to the live connection. Base: nothing.
+  virtual void DatasetInit(TDataSet& a_ds);
+  // Prepares a new query for this connection. Base: DAOQueryBind.
+  virtual void DAOQueryInit(TqelDALQuery& a_daoQuery);
+  // Optional database services. Base: raise EqelDALConnectionNotSupported.
+  virtual Variant RetrieveIdentityValueAfterInsert(const std::string& AName);
+  virtual Variant RetrieveSequenceValue(const std::string& AName);
+  virtual bool RetrieveTempTableExists(const std::string& a_sTableName);
+  // Appends the database's table names to a_slTableNames.
+  virtual void RetrieveTableList(TStringList& a_slTableNames);
+  // The SQL literal of a value in this back-end's dialect; raises the variant's
+  // conversion errors for values that have no literal (arrays).
+  virtual std::string CVToString(const Variant& a_vValue);
+  // The dialect's literal forms (dates and date-times without quotes).
+  virtual std::string CVBoole(bool a_bValue) = 0;
+  virtual std::string CVDate(double a_dtDate) = 0;
+  virtual std::string CVDateTime(double a_dtDate) = 0;
+  virtual std::string CVFloat(double a_nValue) = 0;
+
+  // Reads KeepConntion, SQLTrace and DBMS from the parameters, then ParametersApply; call once
+  // after the parameters are filled. Failures of ParametersApply propagate.
+  void Setup();
+  // Whether the database exists, create it, drop it; back-end errors propagate.
+  bool DatabaseExists(const std::string& ADatabaseName);
+  void DatabaseCreate(const std::string& ADatabaseName);
+  void DatabaseDrop(const std::string& ADatabaseName);
+
+  // Begins a transaction; true when this call started it on the database (outermost level).
+  // Failures of the back-end propagate and leave the level unchanged.
+  bool TranStart();
+  // Ends a level; true when this call committed on the database. False, changing nothing,
+  // when no transaction is open. A failed commit propagates and keeps the level.
+  bool TranCommit();
+  // As TranCommit, rolling back. aOrigException: the failure being handled
+  // (std::current_exception() in the handler), or null. It is passed as a rethrowable pointer,
+  // not as Exception*, so a back-end can raise its rollback failure as the original's own class.
+  bool TranRollback(std::exception_ptr aOrigException);
+
+  // A new query of class DAOClass, bound to this connection; the caller owns it.
+  std::unique_ptr<TqelDALQuery> DAOQueryCreate();
+
+  const std::string& DBMSName() const { return FDBMSName; }
+  bool KeepConnection() const { return FKeepConnection; }
+  // Stores the configured setting and applies it to the live connection at once.
+  void SetKeepConnection(bool AValue);
+  bool TraceEnabled() const { return FTraceEnabled; }
+  void SetTraceEnabled(bool AValue) { FTraceEnabled = AValue; }
+  // True while a transaction is open.
+  bool TranActive() const { return FTranStartCount > 0; }
+  // Depth of open transactions.
+  int TranStartCount() const { return FTranStartCount; }
+  // The connection's parameters (every key of its configuration section).
+  TStringList& Parameters() { return *FParameters; }
+  const TStringList& Parameters() const { return *FParameters; }
+  const std::string& UserName() const { return FUserName; }
+  const std::string& Password() const { return FPassword; }
+
+ protected:
+  // The owner component given to the constructor.
+  TObject* Owner() const { return FOwner; }
+  void SetUserName(const std::string& AValue) { FUserName = AValue; }
+  void SetPassword(const std::string& AValue) { FPassword = AValue; }
+  // Raises EqelDALConnectionNotSupported naming AOperation and this connection's class.
+  [[noreturn]] void RaiseNotSupported(const std::string& AOperation) const;
+
+ private:
+  // ComponentsCreate, then InternalQueryCreate.
+  void RunCreateHooks();
+
+  int32_t FTranStartCount = 0;
+  std::unique_ptr<TStringList> FParameters;
+  std::string FDBMSName;
+  std::string FUserName;
+  std::string FPassword;
+  bool FKeepConnection = false;
+  bool FTraceEnabled = false;
+  TObject* FOwner;
+};
+
+// The registry of connection classes by type id. Ids compare without regard to case; when an
+// id is registered twice, the first registration wins.
+class TqelDALConnectionFactory {
+ public:
+  TqelDALConnectionFactory() = delete;
+  // Appends an entry; AConnectionClass must outlive the process's use of the registry.
+  static void RegisterConnetion(const std::string& AConnectionTypeID,
+                                const TqelDALConnectionClass* AConnectionClass);
+  // The class registered for the id; raises Exception when nothing or not this id is
+  // registered.
+  static const TqelDALConnectionClass* RetriveConnectionClass(const std::string& AConnectionTypeID);
+  // A new connection of the class registered for the id; the caller owns it. Raises as
+  // RetriveConnectionClass; failures of the constructor propagate.
+  static std::unique_ptr<TqelDALConnection> CreateInstance(TObject* AOwner,
+                                                           const std::string& AConnectionTypeID);
+};

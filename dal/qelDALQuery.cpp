@@ -1,0 +1,37 @@
+#include "dal/qelDALQuery.h"
+
+#include "platform/db/DataSet.h"
+#include "platform/rtl/OS.h"
+#include "platform/rtl/StringList.h"
+
+QEL_DEFINE_CLASS(TqelDALQuery, TObject, TqelDALQueryClass, nullptr)
+
+TqelDALQuery::TqelDALQuery(TCreateKey) {}
+
+TqelDALQuery::~TqelDALQuery() = default;
+
+void TqelDALQuery::CreateDataSet() {
+  FDataSet = DataSetCreate();
+}
+
+void TqelDALQuery::Open() {
+  SetActive(true);
+}
+
+void TqelDALQuery::Close() {
+  SetActive(false);
+}
+
+void TqelDALQuery::Execute() {
+  SQLExecute();
+}
+
+void TqelDALQuery::SQLLoadFromFile(const std::string& AFileName) {
+  std::string text = LoadFileToString(AFileName);
+  // Scripts saved by Windows editors often start with a byte-order mark; the server would read
+  // it as part of the first statement.
+  if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  TStringList lines;
+  lines.SetText(text);
+  SetSQL(lines.Text());
+}

@@ -1,0 +1,83 @@
+#pragma once
+// The abstract query: one platform dataset holding SQL text that is either opened (rows) or
+// executed (no rows). Back-ends derive from it; the connection that created a query binds it.
+
+#include <memory>
+#include <string>
+
+#include "foundation/qelExceptions.h"
+#include "platform/rtl/ClassRef.h"
+
+class TDataSet;
+class TqelDALQuery;
+
+using TqelDALQueryClass = TClassRef<TqelDALQuery>;
+
+class TqelDALQuery : public TObject {
+ protected:
+  // Only Create<T>() can make this key, so no query exists without its dataset.
+  class TCreateKey {
+    friend class TqelDALQuery;
+    TCreateKey() = default;
+  };
+
+ public:
+  QEL_DECLARE_CLASS(TqelDALQueryClass)
+
+  // Builds a query of class T (constructor T(TCreateKey)) with its dataset. Construction is
+  // two-phase because a virtual call inside a constructor runs the base's version, never the
+  // descendant's DataSetCreate; the finished object is asked for its dataset afterwards.
+  template <class T>
+  static std::unique_ptr<T> Create() {
+    auto query = std::make_unique<T>(TCreateKey());
+    query->CreateDataSet();
+    return query;
+  }
+  // Factory for the class reference of a concrete query class T.
+  template <class T>
+  static std::unique_ptr<TqelDALQuery> Make() {
+    return Create<T>();
+  }
+
+  explicit TqelDALQuery(TCreateKey);
+  ~TqelDALQuery() override;
+  TqelDALQuery(const TqelDALQuery&) = delete;
+  TqelDALQuery& operator=(const TqelDALQuery&) = delete;
+
+  // The wrapped dataset, owned by the query.
+  TDataSet& DataSet() const { return *FDataSet; }
+
+  // Number of rows of the open result.
+  virtual int RecordCount() const = 0;
+  // Whether the result is open.
+  virtual bool Active() const = 0;
+  // Opens or closes the result; database errors propagate.
+  virtual void SetActive(bool AValue) = 0;
+
+ protected:
+  // Runs the SQL text without a result.
+  virtual void SQLExecute() = 0;
+
+ public:
+  // The SQL text.
+  virtual std::string SQL() const = 0;
+  virtual void SetSQL(const std::string& AValue) = 0;
+
+ protected:
+  // A new, unbound dataset of the class this query wraps.
+  virtual std::unique_ptr<TDataSet> DataSetCreate() = 0;
+
+ public:
+  // Opens the result (Active := true); database errors propagate.
+  void Open();
+  // Closes the result (Active := false).
+  void Close();
+  // Runs the SQL text as a statement without a result; database errors propagate.
+  void Execute();
+  // Sets SQL to the lines of a text file, each followed by a line break; raises EFOpenError.
+  void SQLLoadFromFile(const std::string& AFileName);
+
+ private:
+  void CreateDataSet();
+  std::unique_ptr<TDataSet> FDataSet;
+};

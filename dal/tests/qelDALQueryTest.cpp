@@ -1,0 +1,82 @@
+#include "dal/qelDALQuery.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "dal/tests/qelDALTestConnectionSupport.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/rtl/OS.h"
+
+namespace {
+
+TEST(QueryTest, CreateGivesEveryQueryItsOwnDataSet) {
+  std::unique_ptr<TqelDALTestQuery> a = TqelDALQuery::Create<TqelDALTestQuery>();
+  std::unique_ptr<TqelDALQuery> b = TqelDALTestQuery::StaticClassInfo()->Create();
+  EXPECT_EQ(a->DataSet().ClassName(), "TClientDataSet");
+  EXPECT_EQ(b->DataSet().ClassName(), "TClientDataSet");
+  EXPECT_NE(&a->DataSet(), &b->DataSet());
+  EXPECT_EQ(b->ClassName(), "TqelDALTestQuery");
+  EXPECT_EQ(a->BoundTo(), nullptr);
+  EXPECT_THROW(TqelDALQuery::StaticClassInfo()->Create(), Exception);
+}
+
+TEST(QueryTest, OpenCloseAndExecuteGoThroughTheVirtualSteps) {
+  auto query = TqelDALQuery::Create<TqelDALTestQuery>();
+  query->DataSet().FieldDefs().Add("ID", TFieldType::ftInteger);
+  query->Open();
+  ASSERT_TRUE(query->Active());
+  query->DataSet().Append();
+  query->DataSet().FieldByName("ID")->SetAsInteger(7);
+  query->DataSet().Post();
+  EXPECT_EQ(query->RecordCount(), 1);
+  query->Close();
+  EXPECT_FALSE(query->Active());
+
+  query->SetSQL("delete from t");
+  query->Execute();
+  query->SetSQL("delete from u");
+  query->Execute();
+  EXPECT_EQ(query->Executed(), (std::vector<std::string>{"delete from t", "delete from u"}));
+}
+
+class QueryFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    std::string pattern = GetTempDirectory() + "qelDALQueryTest-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    Dir = pattern + "/";
+  }
+  void TearDown() override { std::filesystem::remove_all(Dir); }
+  std::string Dir;
+};
+
+TEST_F(QueryFileTest, SQLLoadFromFileEndsEveryLineWithABreak) {
+  const std::vector<std::pair<std::string, std::string>> files = {
+      {"select 1\r\nfrom x\r\n", "select 1\nfrom x\n"},
+      {"select 1\nfrom x", "select 1\nfrom x\n"},
+      {"\xEF\xBB\xBFselect 1\nfrom x\n", "select 1\nfrom x\n"},
+      {"select 'ä'\n\nfrom x\n", "select 'ä'\n\nfrom x\n"},
+  };
+  auto query = TqelDALQuery::Create<TqelDALTestQuery>();
+  for (const auto& [content, sql] : files) {
+    SaveStringToFile(Dir + "q.sql", content);
+    query->SQLLoadFromFile(Dir + "q.sql");
+    EXPECT_EQ(query->SQL(), sql);
+  }
+  SaveStringToFile(Dir + "two.sql", "select 1\nfrom x\n");
+  query->SQLLoadFromFile(Dir + "two.sql");
+  const std::string sql = query->SQL();
+  EXPECT_EQ(std::count(sql.begin(), sql.end(), '\n'), 2);
+}
+
+TEST_F(QueryFileTest, SQLLoadFromFileOfAMissingFileRaisesAndKeepsTheText) {
+  auto query = TqelDALQuery::Create<TqelDALTestQuery>();
+  query->SetSQL("select 2");
+  EXPECT_THROW(query->SQLLoadFromFile(Dir + "missing.sql"), EFOpenError);
+  EXPECT_EQ(query->SQL(), "select 2");
+}
+
+}  // namespace
