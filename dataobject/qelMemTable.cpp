@@ -1,0 +1,58 @@
+#include "dataobject/qelMemTable.h"
+
+QEL_DEFINE_CLASS(TqelMemTable, TClientDataSet, TDataSetClass, TDataSetClass::Make<TqelMemTable>)
+
+TqelMemTable::TqelMemTable() = default;
+
+TqelMemTable::~TqelMemTable() = default;
+
+void TqelMemTable::Open() {
+  CreateDataSet();  // closes an open table first
+}
+
+int TqelMemTable::LoadFromDataset(TDataSet& ASource, bool ACreateStructure) {
+  if (ACreateStructure) {
+    Close();
+    Fields().Clear();
+    FieldDefs().Clear();
+    for (const TField* source : ASource.Fields()) {
+      std::unique_ptr<TField> field = source->NewOfSameClass();
+      field->SetFieldName(source->FieldName());
+      field->SetDisplayLabel(source->DisplayLabel());
+      field->SetSize(source->Size());
+      if (auto* numeric = dynamic_cast<TNumericField*>(field.get()))
+        numeric->SetDisplayFormat(static_cast<const TNumericField*>(source)->DisplayFormat());
+      if (auto* boolean = dynamic_cast<TBooleanField*>(field.get()))
+        boolean->SetDisplayValues(static_cast<const TBooleanField*>(source)->DisplayValues());
+      TField::Attach(std::move(field), *this);
+    }
+  }
+  if (!Active()) Open();
+
+  const TFields& sourceFields = ASource.Fields();
+  const int columns = sourceFields.Count();
+  int count = 0;
+  try {
+    while (!ASource.Eof()) {
+      Append();
+      for (int i = 0; i < columns; ++i) Fields().Fields(i)->SetAsVariant(sourceFields[i]->Value());
+      Post();
+      ++count;
+      ASource.Next();
+    }
+  } catch (...) {
+    // A half-copied row must not stay pending: the next move of the cursor would post it.
+    if (State() == TDataSetState::dsInsert) Cancel();
+    throw;
+  }
+  return count;
+}
+
+void TqelMemTable::EmptyTable() {
+  if (!Active()) return;
+  // Deleting row by row from the first would move every remaining row on each delete; the
+  // outcome of that loop is an empty open table, which EmptyDataSet gives in one step. A
+  // pending row is posted or dropped first, as the loop's First would.
+  CheckBrowseMode();
+  EmptyDataSet();
+}

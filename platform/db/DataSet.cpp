@@ -1,0 +1,491 @@
+#include "platform/db/DataSet.h"
+
+#include <algorithm>
+#include <cstring>
+
+QEL_DEFINE_CLASS(TDataSet, TObject, TDataSetClass, TDataSetClass::Make<TDataSet>)
+
+namespace {
+
+const Variant kNull = Variant::Null();
+
+bool IsBlank(const Variant& AValue) {
+  return AValue.IsNull() || AValue.IsEmpty();
+}
+
+template <class T>
+int Order(T A, T B) {
+  return A < B ? -1 : (B < A ? 1 : 0);
+}
+
+// The stored form of a search value for AField. False when the value changes on conversion
+// (1.5 for an integer column, a time for a date column): no stored value can equal it then.
+bool StoredKey(const TField& AField, const Variant& AValue, Variant& AKey) {
+  if (IsBlank(AValue)) {
+    AKey = kNull;
+    return true;
+  }
+  AKey = AField.ConvertValue(AValue);
+  if ((AValue.IsNumeric() || AValue.VarType() == varDate) && !AKey.IsString() &&
+      AKey.VarType() != varBoolean)
+    return AKey.AsFloat() == AValue.AsFloat();
+  return true;
+}
+
+// An order-keeping summary of a stored value: A < B by CompareFieldValues never has a larger
+// summary than B. Equal summaries settle nothing; Booleans and other kinds all get 0.
+uint64_t KeyPrefixOf(const Variant& AValue) {
+  if (IsBlank(AValue)) return 0;
+  if (const std::string* text = AValue.TextPtr()) {
+    uint64_t prefix = 0;
+    for (size_t i = 0; i < 8; ++i)
+      prefix = (prefix << 8) | (i < text->size() ? static_cast<unsigned char>((*text)[i]) : 0u);
+    return prefix;
+  }
+  if (AValue.VarType() == varBoolean || !(AValue.IsNumeric() || AValue.VarType() == varDate))
+    return 0;
+  // Doubles ordered as unsigned integers: flip all bits of negatives, the sign bit of others.
+  double d = AValue.AsFloat();
+  uint64_t bits;
+  std::memcpy(&bits, &d, sizeof bits);
+  return (bits & (uint64_t{1} << 63)) ? ~bits : bits | (uint64_t{1} << 63);
+}
+
+}  // namespace
+
+int CompareFieldValues(const Variant& A, const Variant& B) {
+  bool aBlank = IsBlank(A), bBlank = IsBlank(B);
+  if (aBlank || bBlank) return aBlank == bBlank ? 0 : (aBlank ? -1 : 1);
+  const std::string* aText = A.TextPtr();
+  const std::string* bText = B.TextPtr();
+  if (aText && bText) {
+    int c = aText->compare(*bText);  // bytes: code point order for UTF-8
+    return c < 0 ? -1 : (c > 0 ? 1 : 0);
+  }
+  uint16_t aType = A.VarType(), bType = B.VarType();
+  if (aType == varCurrency && bType == varCurrency)
+    return Order(A.AsCurrency().Scaled, B.AsCurrency().Scaled);
+  if (aType == varBoolean && bType == varBoolean) return Order(A.AsBoolean(), B.AsBoolean());
+  if (A.IsOrdinal() && B.IsOrdinal()) return Order(A.AsInt64(), B.AsInt64());
+  return Order(A.AsFloat(), B.AsFloat());
+}
+
+TDataSet::TDataSet() : FFields(this) {}
+
+TDataSet::~TDataSet() = default;
+
+// --- opening and closing ---------------------------------------------------------------------
+
+void TDataSet::SetActive(bool AValue) {
+  if (AValue)
+    Open();
+  else
+    Close();
+}
+
+void TDataSet::Open() {
+  if (Active()) return;
+  FRows.clear();
+  FFetchedAll = false;
+  FOrderedCount = 0;
+  try {
+    InternalOpen();
+    CreateFields();
+    for (TRowSlot& slot : FRows) slot.Values.resize(FFields.Count(), kNull);
+  } catch (...) {
+    FRows.clear();
+    if (FDefaultFields) {
+      FFields.Clear();
+      FDefaultFields = false;
+    }
+    throw;
+  }
+  FState = TDataSetState::dsBrowse;
+  FModified = false;
+  if (FRows.empty()) FetchNext();
+  EnsureOrder();
+  SetCurrent(FRows.empty() ? -1 : 0);
+  FBOF = true;
+  FEOF = FRows.empty();
+}
+
+void TDataSet::Close() {
+  if (!Active()) return;
+  FState = TDataSetState::dsBrowse;  // a pending row is dropped
+  FEditBuffer.clear();
+  try {
+    InternalClose();
+  } catch (...) {
+    // The dataset is closed whatever the source reports.
+    FState = TDataSetState::dsInactive;
+    std::vector<TRowSlot>().swap(FRows);
+    SetCurrent(-1);
+    FBOF = FEOF = true;
+    throw;
+  }
+  FState = TDataSetState::dsInactive;
+  std::vector<TRowSlot>().swap(FRows);
+  FOrderedCount = 0;
+  SetCurrent(-1);
+  FBOF = FEOF = true;
+  FModified = false;
+  if (FDefaultFields) {
+    FFields.Clear();
+    FDefaultFields = false;
+  }
+}
+
+void TDataSet::InternalOpen() {
+  CreateFields();
+}
+
+void TDataSet::InternalClose() {}
+
+bool TDataSet::FetchRow(std::vector<Variant>&) {
+  return false;
+}
+
+void TDataSet::CreateFields() {
+  if (FFields.Count() > 0 || FFieldDefs.Count() == 0) return;
+  for (const TFieldDef& def : FFieldDefs) FFields.Add(def.CreateField());
+  FDefaultFields = true;
+}
+
+void TDataSet::CheckActive() const {
+  if (!Active()) throw EDatabaseError("Operation bei geschlossener Datenmenge nicht möglich");
+}
+
+// --- the row buffer --------------------------------------------------------------------------
+
+void TDataSet::SetCurrent(int ARow) {
+  FCurrent = ARow;
+  FActiveRow = ARow >= 0 ? FRows[ARow].Values.data() : FNullRow.data();
+}
+
+void TDataSet::FieldsChanged() {
+  FNullRow.assign(FFields.Count(), kNull);
+  FActiveRow = FNullRow.data();
+}
+
+bool TDataSet::FetchNext() {
+  if (FFetchedAll) return false;
+  TRow row;
+  row.reserve(FFields.Count());
+  if (!FetchRow(row)) {
+    FFetchedAll = true;
+    return false;
+  }
+  // A short or long row must not let a field read past its values.
+  if (row.size() != static_cast<size_t>(FFields.Count())) row.resize(FFields.Count(), kNull);
+  PushRow(std::move(row));
+  return true;
+}
+
+void TDataSet::FetchAll() {
+  while (FetchNext()) {
+  }
+}
+
+void TDataSet::AppendRow(std::vector<Variant> ARow) {
+  if (Active() && ARow.size() != static_cast<size_t>(FFields.Count()))
+    ARow.resize(FFields.Count(), kNull);
+  PushRow(std::move(ARow));
+}
+
+void TDataSet::PushRow(TRow ARow) {
+  uint64_t prefix = KeyPrefix(ARow);
+  FRows.push_back(TRowSlot{std::move(ARow), prefix});
+}
+
+uint64_t TDataSet::KeyPrefix(const TRow& ARow) const {
+  if (FKeyFields.empty() || static_cast<size_t>(FKeyFields[0]) >= ARow.size()) return 0;
+  return KeyPrefixOf(ARow[FKeyFields[0]]);
+}
+
+bool TDataSet::KeyLess(const TRowSlot& A, const TRowSlot& B) const {
+  if (A.KeyPrefix != B.KeyPrefix) return A.KeyPrefix < B.KeyPrefix;
+  for (int col : FKeyFields) {
+    int c = CompareFieldValues(A.Values[col], B.Values[col]);
+    if (c != 0) return c < 0;
+  }
+  return false;
+}
+
+int TDataSet::FindRow(const Variant* AData) const {
+  for (size_t i = 0; i < FRows.size(); ++i)
+    if (FRows[i].Values.data() == AData) return static_cast<int>(i);
+  return -1;
+}
+
+void TDataSet::EnsureOrder() {
+  if (FOrderedCount != FRows.size()) EnsureOrderSlow();
+}
+
+void TDataSet::EnsureOrderSlow() {
+  if (FKeyFields.empty() || FRows.size() < 2) {
+    FOrderedCount = FRows.size();
+    return;
+  }
+  // Rows appended since the last ordering sit at the end: sort them and merge them in, which
+  // costs one pass when few were added and n log n after a bulk load.
+  const Variant* current = FCurrent >= 0 ? FRows[FCurrent].Values.data() : nullptr;
+  auto less = [this](const TRowSlot& A, const TRowSlot& B) { return KeyLess(A, B); };
+  auto mid = FRows.begin() + static_cast<std::ptrdiff_t>(FOrderedCount);
+  std::stable_sort(mid, FRows.end(), less);
+  std::inplace_merge(FRows.begin(), mid, FRows.end(), less);
+  FOrderedCount = FRows.size();
+  if (current) SetCurrent(FindRow(current));
+}
+
+void TDataSet::SetKeyFields(std::vector<int> AFieldIndexes) {
+  FKeyFields = std::move(AFieldIndexes);
+  FOrderedCount = 0;
+  for (TRowSlot& slot : FRows) slot.KeyPrefix = KeyPrefix(slot.Values);
+  if (Active()) {
+    CheckBrowseMode();
+    EnsureOrder();
+  }
+}
+
+bool TDataSet::SeekKey(const std::vector<Variant>& AValues) {
+  CheckActive();
+  CheckBrowseMode();
+  size_t count = std::min(AValues.size(), FKeyFields.size());
+  if (count == 0) return false;
+  std::vector<Variant> key(count);
+  for (size_t i = 0; i < count; ++i)
+    if (!StoredKey(*FFields.Fields(FKeyFields[i]), AValues[i], key[i])) return false;
+  EnsureOrder();
+  const uint64_t prefix = KeyPrefixOf(key[0]);
+  auto compare = [&](const TRowSlot& ASlot) {
+    if (ASlot.KeyPrefix != prefix) return ASlot.KeyPrefix < prefix ? -1 : 1;
+    for (size_t i = 0; i < count; ++i) {
+      int c = CompareFieldValues(ASlot.Values[FKeyFields[i]], key[i]);
+      if (c != 0) return c;
+    }
+    return 0;
+  };
+  // Lookups often repeat the key of the current row (a grid asks once per column).
+  if (FCurrent >= 0 && compare(FRows[FCurrent]) == 0 &&
+      (FCurrent == 0 || compare(FRows[FCurrent - 1]) != 0)) {
+    FBOF = FEOF = false;
+    return true;
+  }
+  auto it = std::partition_point(FRows.begin(), FRows.end(),
+                                 [&](const TRowSlot& ASlot) { return compare(ASlot) < 0; });
+  if (it == FRows.end() || compare(*it) != 0) return false;
+  SetCurrent(static_cast<int>(it - FRows.begin()));
+  FBOF = FEOF = false;
+  return true;
+}
+
+void TDataSet::ClearRows() {
+  if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert)
+    FState = TDataSetState::dsBrowse;
+  FEditBuffer.clear();
+  FModified = false;
+  FRows.clear();
+  FOrderedCount = 0;
+  SetCurrent(-1);
+  FBOF = FEOF = true;
+}
+
+// --- navigation ------------------------------------------------------------------------------
+
+void TDataSet::First() {
+  CheckActive();
+  CheckBrowseMode();
+  EnsureOrder();
+  if (FRows.empty()) FetchNext();
+  SetCurrent(FRows.empty() ? -1 : 0);
+  FBOF = true;
+  FEOF = FRows.empty();
+}
+
+void TDataSet::NextSlow() {
+  CheckActive();
+  CheckBrowseMode();
+  EnsureOrder();
+  if (static_cast<size_t>(FCurrent + 1) < FRows.size() || FetchNext()) {
+    SetCurrent(FCurrent + 1);
+    FBOF = FEOF = false;
+  } else {
+    FEOF = true;
+    FBOF = FRows.empty();
+  }
+}
+
+void TDataSet::Prior() {
+  CheckActive();
+  CheckBrowseMode();
+  EnsureOrder();
+  if (FCurrent > 0) {
+    SetCurrent(FCurrent - 1);
+    FBOF = FEOF = false;
+  } else {
+    FBOF = true;
+    FEOF = FRows.empty();
+  }
+}
+
+void TDataSet::Last() {
+  CheckActive();
+  CheckBrowseMode();
+  FetchAll();
+  EnsureOrder();
+  SetCurrent(static_cast<int>(FRows.size()) - 1);
+  FEOF = true;
+  FBOF = FRows.empty();
+}
+
+int TDataSet::RecNo() {
+  if (!Active()) return 0;
+  if (FState == TDataSetState::dsInsert) return -1;
+  EnsureOrder();
+  return FCurrent + 1;
+}
+
+bool TDataSet::Locate(const std::string& AFieldName, const Variant& AValue) {
+  CheckActive();
+  CheckBrowseMode();
+  const TField* field = FFields.FieldByName(AFieldName);
+  Variant key;
+  if (!StoredKey(*field, AValue, key)) return false;
+  EnsureOrder();
+  const int col = field->Index();
+  for (size_t i = 0; i < FRows.size() || FetchNext(); ++i) {
+    if (CompareFieldValues(FRows[i].Values[col], key) == 0) {
+      SetCurrent(static_cast<int>(i));
+      FBOF = FEOF = false;
+      return true;
+    }
+  }
+  return false;
+}
+
+// --- editing ---------------------------------------------------------------------------------
+
+Variant& TDataSet::EditSlot(int AIndex) {
+  if (FState != TDataSetState::dsEdit && FState != TDataSetState::dsInsert)
+    throw EDatabaseError("Datenmenge ist nicht im Bearbeitungs- oder Einfügemodus");
+  return FEditBuffer[AIndex];
+}
+
+void TDataSet::CheckBrowseMode() {
+  CheckActive();
+  if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) {
+    if (FModified)
+      Post();
+    else
+      Cancel();
+  }
+}
+
+void TDataSet::Append() {
+  CheckBrowseMode();
+  if (!CanModify()) throw EDatabaseError("Datenmenge kann nicht geändert werden");
+  FInsertFrom = FCurrent;
+  FInsertFromBOF = FBOF;
+  FInsertFromEOF = FEOF;
+  FEditBuffer.assign(FFields.Count(), kNull);
+  FActiveRow = FEditBuffer.data();
+  FState = TDataSetState::dsInsert;
+  FModified = false;
+  FBOF = FEOF = false;
+}
+
+void TDataSet::Edit() {
+  CheckActive();
+  if (FState == TDataSetState::dsEdit || FState == TDataSetState::dsInsert) return;
+  if (!CanModify()) throw EDatabaseError("Datenmenge kann nicht geändert werden");
+  EnsureOrder();
+  if (FRows.empty()) {
+    Append();
+    return;
+  }
+  FEditBuffer = FRows[FCurrent].Values;
+  FActiveRow = FEditBuffer.data();
+  FState = TDataSetState::dsEdit;
+  FModified = false;
+}
+
+void TDataSet::Post() {
+  CheckActive();
+  if (FState == TDataSetState::dsBrowse) return;
+  for (TField* field : FFields)
+    if (field->Required() && IsBlank(FEditBuffer[field->Index()]))
+      throw EDatabaseError("Feld '" + field->FieldName() + "' muss einen Wert haben");
+  StoreRow();
+  FState = TDataSetState::dsBrowse;
+  FModified = false;
+  FBOF = FEOF = false;
+}
+
+void TDataSet::StoreRow() {
+  const size_t count = FRows.size();
+  if (FState == TDataSetState::dsInsert) {
+    PushRow(std::move(FEditBuffer));
+    FEditBuffer.clear();
+    // A row that sorts at the end keeps the rows ordered; any other waits at the end until
+    // the order is needed (see EnsureOrder), so a bulk load sorts once.
+    if (FOrderedCount == count &&
+        (FKeyFields.empty() || count == 0 || !KeyLess(FRows[count], FRows[count - 1])))
+      FOrderedCount = count + 1;
+    SetCurrent(static_cast<int>(count));
+    return;
+  }
+  // Edit: the rows are ordered (Edit saw to it); a changed key moves the row to its place.
+  TRowSlot& edited = FRows[FCurrent];
+  edited.Values.swap(FEditBuffer);
+  edited.KeyPrefix = KeyPrefix(edited.Values);
+  SetCurrent(FCurrent);
+  if (FKeyFields.empty()) return;
+  const int i = FCurrent;
+  const bool early = i > 0 && KeyLess(FRows[i], FRows[i - 1]);
+  const bool late = static_cast<size_t>(i + 1) < count && KeyLess(FRows[i + 1], FRows[i]);
+  if (!early && !late) return;
+  TRowSlot row = std::move(FRows[i]);
+  FRows.erase(FRows.begin() + i);
+  auto pos =
+      std::upper_bound(FRows.begin(), FRows.end(), row,
+                       [this](const TRowSlot& A, const TRowSlot& B) { return KeyLess(A, B); });
+  pos = FRows.insert(pos, std::move(row));
+  SetCurrent(static_cast<int>(pos - FRows.begin()));
+}
+
+void TDataSet::Cancel() {
+  CheckActive();
+  if (FState == TDataSetState::dsInsert) {
+    FState = TDataSetState::dsBrowse;
+    FEditBuffer.clear();
+    SetCurrent(FInsertFrom);
+    FBOF = FInsertFromBOF;
+    FEOF = FInsertFromEOF;
+  } else if (FState == TDataSetState::dsEdit) {
+    FState = TDataSetState::dsBrowse;
+    SetCurrent(FCurrent);
+  }
+  FModified = false;
+}
+
+void TDataSet::Delete() {
+  CheckActive();
+  if (FState == TDataSetState::dsInsert) {
+    Cancel();
+    return;
+  }
+  if (FState == TDataSetState::dsEdit) Cancel();
+  if (FRows.empty()) throw EDatabaseError("Operation bei leerer Datenmenge nicht möglich");
+  if (!CanModify()) throw EDatabaseError("Datenmenge kann nicht geändert werden");
+  EnsureOrder();
+  FRows.erase(FRows.begin() + FCurrent);
+  FOrderedCount = FRows.size();
+  if (static_cast<size_t>(FCurrent) < FRows.size() || FetchNext()) {
+    SetCurrent(FCurrent);
+    FBOF = FEOF = false;
+  } else {
+    SetCurrent(static_cast<int>(FRows.size()) - 1);
+    FEOF = true;
+    FBOF = FRows.empty();
+  }
+}

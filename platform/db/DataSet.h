@@ -1,0 +1,197 @@
+#pragma once
+// The dataset: named, typed columns (field objects), a buffer of rows and a cursor.
+//
+// Rows are vectors of variants, one value per field in field order, each of its field's stored
+// type or Null. The base keeps every row it has in memory; a cursor-based subclass delivers
+// rows on demand through FetchRow, so Prior and Last work on what was fetched. When key
+// fields are set (the client dataset's index), the buffer keeps rows in ascending key order.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/DBTypes.h"
+#include "platform/db/Field.h"
+#include "platform/db/FieldDefs.h"
+#include "platform/db/Fields.h"
+#include "platform/rtl/ClassRef.h"
+#include "platform/rtl/Variant.h"
+
+class TDataSet;
+using TDataSetClass = TClassRef<TDataSet>;
+
+class TDataSet : public TObject {
+ public:
+  QEL_DECLARE_CLASS(TDataSetClass)
+  TDataSet();
+  ~TDataSet() override;
+  TDataSet(const TDataSet&) = delete;
+  TDataSet& operator=(const TDataSet&) = delete;
+
+  bool Active() const { return FState != TDataSetState::dsInactive; }
+  // Opens (InternalOpen, default fields, first row) or closes the dataset.
+  void SetActive(bool AValue);
+  // Opens the dataset; nothing when it is open. Errors of InternalOpen propagate.
+  void Open();
+  // Closes the dataset: a pending row is cancelled, the rows are discarded, default fields
+  // (made from FieldDefs at open) are freed.
+  void Close();
+  TDataSetState State() const { return FState; }
+
+  // Cursor moves; all post a pending row first (CheckBrowseMode) and raise EDatabaseError on a
+  // closed dataset. First sets BOF, Last sets EOF; Next on the last row sets EOF and stays,
+  // Prior on the first row sets BOF and stays.
+  void First();
+  void Next() {
+    // The common step, browsing ordered rows that are all at hand, costs a few instructions.
+    if (FState == TDataSetState::dsBrowse && FOrderedCount == FRows.size() &&
+        static_cast<size_t>(FCurrent) + 1 < FRows.size()) {
+      FActiveRow = FRows[++FCurrent].Values.data();
+      PrefetchRow(static_cast<size_t>(FCurrent) + kPrefetchDistance);
+      FBOF = false;
+      FEOF = false;
+      return;
+    }
+    NextSlow();
+  }
+  void Prior();
+  void Last();
+  // Cursor flags; both true on an empty or closed dataset. (Spelt Bof/Eof: EOF is a macro of
+  // the C library.)
+  bool Bof() const { return FBOF; }
+  bool Eof() const { return FEOF; }
+
+  // Starts a new row (all Null) at the end; it becomes the current row once posted.
+  void Append();
+  // Puts the current row into edit mode (appends a row on an empty dataset).
+  void Edit();
+  // Stores the pending row; nothing in browse mode. Raises EDatabaseError "Feld 'X' muss einen
+  // Wert haben" for a Null in a required field (the row stays pending).
+  void Post();
+  // Drops the pending row or the pending changes; an abandoned new row leaves the cursor where
+  // it was before Append.
+  void Cancel();
+  // Deletes the current row (cancels a pending new row instead); the following row becomes
+  // current, or EOF is set when none follows. Raises EDatabaseError on an empty dataset.
+  void Delete();
+  // Posts a pending row when a field was changed, cancels it otherwise.
+  void CheckBrowseMode();
+
+  // Makes the first row whose column AFieldName equals AValue exactly (texts case-sensitive,
+  // no partial match) the current row; false leaves the cursor alone. Raises EDatabaseError for
+  // an unknown field and the conversion errors when AValue cannot be of the field's type.
+  bool Locate(const std::string& AFieldName, const Variant& AValue);
+
+  // The field named AName (letter case ignored); raises EDatabaseError when there is none.
+  TField* FieldByName(const std::string& AName) const { return FFields.FieldByName(AName); }
+  // The field named AName (letter case ignored), or nullptr.
+  TField* FindField(const std::string& AName) const { return FFields.FindField(AName); }
+  TFields& Fields() { return FFields; }
+  const TFields& Fields() const { return FFields; }
+  int FieldCount() const { return FFields.Count(); }
+  TFieldDefs& FieldDefs() { return FFieldDefs; }
+  const TFieldDefs& FieldDefs() const { return FFieldDefs; }
+
+  // Number of rows held (for a cursor-based dataset: fetched so far); 0 when closed.
+  int RecordCount() const { return static_cast<int>(FRows.size()); }
+  // 1-based position of the current row; 0 without rows, -1 while a new row is pending.
+  int RecNo();
+  // True when there is no row and no new row pending.
+  bool IsEmpty() const { return FRows.empty() && FState != TDataSetState::dsInsert; }
+  // Whether a field of the pending row was written.
+  bool Modified() const { return FModified; }
+
+ protected:
+  // Prepares the open: sets up FieldDefs and the source of rows. The default creates the
+  // field objects from FieldDefs when there are none; subclasses call it after their setup.
+  virtual void InternalOpen();
+  // Releases what InternalOpen acquired; the base's rows are discarded after it.
+  virtual void InternalClose();
+  // Delivers the next row of a cursor-based source into ARow (one value per field, in field
+  // order, of the field's stored type or Null) and returns true; false at the end. The base
+  // has no source and returns false.
+  virtual bool FetchRow(std::vector<Variant>& ARow);
+  // Whether rows may be appended, edited and deleted.
+  virtual bool CanModify() const { return true; }
+
+  // Creates default field objects from FieldDefs when there are no fields.
+  void CreateFields();
+  // Appends a row the subclass already has to the buffer (values as for FetchRow).
+  void AppendRow(std::vector<Variant> ARow);
+  // Fetches the remaining rows of a cursor-based source.
+  void FetchAll();
+  // Keeps the rows in ascending order of these field positions (empty: as appended); the rows
+  // are sorted now when the dataset is open, the cursor stays on its row.
+  void SetKeyFields(std::vector<int> AFieldIndexes);
+  const std::vector<int>& KeyFields() const { return FKeyFields; }
+  // Makes the first row whose leading key fields equal AValues current (binary search); the
+  // values are converted to the key fields' types first (conversion errors propagate). False
+  // leaves the cursor alone.
+  bool SeekKey(const std::vector<Variant>& AValues);
+  // Drops all rows (a pending row too); the dataset stays open.
+  void ClearRows();
+  // Raises EDatabaseError when the dataset is closed.
+  void CheckActive() const;
+
+ private:
+  friend class TField;
+  friend class TFields;
+  using TRow = std::vector<Variant>;
+  // A stored row. KeyPrefix summarises the first key field in an order-keeping 64-bit number
+  // (text: its first 8 bytes; numbers: their ordered bits), so most comparisons of a search
+  // or sort are settled in this array without visiting the row's values.
+  struct TRowSlot {
+    TRow Values;
+    uint64_t KeyPrefix = 0;
+  };
+
+  Variant& EditSlot(int AIndex);  // the pending row's value; raises outside edit/insert
+  void NextSlow();
+  void FieldsChanged();  // the field list grew or shrank (the dataset is closed)
+  // Rows sit wherever the heap put them: asking for the values of a row a few steps ahead
+  // lets a walk with Next overlap the memory waits of several rows.
+  static constexpr size_t kPrefetchDistance = 8;
+  void PrefetchRow(size_t ARow) const {
+    if (ARow >= FRows.size()) return;
+    const TRow& row = FRows[ARow].Values;
+    const char* p = reinterpret_cast<const char*>(row.data());
+    const size_t lines = (row.size() * sizeof(Variant) + 63) / 64;
+    for (size_t i = 0; i < lines; ++i) {
+      __builtin_prefetch(p + 64 * i);
+      asm volatile("");  // GCC drops a loop that only prefetches
+    }
+  }
+  void SetCurrent(int ARow);  // current row position, active-row pointer
+  bool FetchNext();           // one more row from FetchRow; false at the end
+  void EnsureOrder();         // merges rows appended out of key order into place
+  void EnsureOrderSlow();
+  void StoreRow();  // Post's storing half
+  bool KeyLess(const TRowSlot& A, const TRowSlot& B) const;
+  uint64_t KeyPrefix(const TRow& ARow) const;
+  void PushRow(TRow ARow);                  // appends a stored row with its key prefix
+  int FindRow(const Variant* AData) const;  // position of the row holding AData
+
+  TFields FFields;
+  TFieldDefs FFieldDefs;
+  std::vector<TRowSlot> FRows;
+  TRow FEditBuffer;
+  TRow FNullRow;  // one Null per field: what fields read without a current row
+  // Values of the current row, of the pending row, or FNullRow; never null once a field exists.
+  const Variant* FActiveRow = nullptr;
+  int FCurrent = -1;           // position of the current row, -1 without rows
+  int FInsertFrom = -1;        // row that was current when Append started
+  bool FInsertFromBOF = true;  // and its cursor flags
+  bool FInsertFromEOF = true;
+  TDataSetState FState = TDataSetState::dsInactive;
+  bool FBOF = true;
+  bool FEOF = true;
+  bool FModified = false;
+  bool FFetchedAll = true;
+  bool FDefaultFields = false;
+  std::vector<int> FKeyFields;
+  size_t FOrderedCount = 0;  // rows [0, FOrderedCount) are in key order
+};
+
+// Compares two stored values for ordering: Null first, texts by bytes, numbers by value.
+int CompareFieldValues(const Variant& A, const Variant& B);

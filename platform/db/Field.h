@@ -1,0 +1,271 @@
+#pragma once
+// Field objects: one per column of a dataset. A field reads and writes its column of the
+// dataset's current row and knows how values of its type become text.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "platform/db/DBTypes.h"
+#include "platform/rtl/ClassRef.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Variant.h"
+
+class TDataSet;
+class TField;
+
+// Class references of field classes; concrete classes create unattached fields.
+using TFieldClass = TClassRef<TField>;
+
+// A column of a dataset. Unattached fields (Index() == -1) read as Null and cannot be written.
+class TField : public TObject {
+ public:
+  QEL_DECLARE_CLASS(TFieldClass)
+  ~TField() override;
+  TField(const TField&) = delete;
+  TField& operator=(const TField&) = delete;
+
+  // Attaches AField to ADataSet as its last column; the dataset's field list owns it from then
+  // on and the borrowed pointer is returned. Raises EDatabaseError when the dataset is open.
+  static TField* Attach(std::unique_ptr<TField> AField, TDataSet& ADataSet);
+  // A new, unattached field of this field's class (name, size and formats are not copied).
+  std::unique_ptr<TField> NewOfSameClass() const;
+  // The class reference of this field's class.
+  const TFieldClass* FieldClass() const { return static_cast<const TFieldClass*>(ClassType()); }
+
+  const std::string& FieldName() const { return FFieldName; }
+  void SetFieldName(std::string AValue) { FFieldName = std::move(AValue); }
+  // The caption of the column: the field name while none was set.
+  const std::string& DisplayLabel() const {
+    return FDisplayLabel.empty() ? FFieldName : FDisplayLabel;
+  }
+  void SetDisplayLabel(std::string AValue) { FDisplayLabel = std::move(AValue); }
+  // Declared width (characters for texts); informational, values are never cut to it.
+  int Size() const { return FSize; }
+  void SetSize(int AValue) { FSize = AValue; }
+  // Position in the dataset's field list, -1 while unattached.
+  int Index() const { return FIndex; }
+  TDataSet* DataSet() const { return FDataSet; }
+  TFieldType DataType() const { return FDataType; }
+  TAlignment Alignment() const { return FAlignment; }
+  void SetAlignment(TAlignment AValue) { FAlignment = AValue; }
+  bool Visible() const { return FVisible; }
+  void SetVisible(bool AValue) { FVisible = AValue; }
+  // A required field must not be Null when its row is posted.
+  bool Required() const { return FRequired; }
+  void SetRequired(bool AValue) { FRequired = AValue; }
+
+  // The value of the current row (Null without a current row); valid until the cursor moves
+  // or the row changes.
+  const Variant& Value() const { return (*FActiveRow)[FIndex]; }
+  bool IsNull() const {
+    const Variant& v = Value();
+    return v.IsNull() || v.IsEmpty();
+  }
+  Variant AsVariant() const { return Value(); }
+  // Stores AValue, converted to this field's type, in the row being edited or inserted; Null
+  // and empty store Null. Raises EDatabaseError outside edit/insert mode or when unattached,
+  // EConvertError / EVariantTypeCastError when the value cannot be converted.
+  void SetAsVariant(const Variant& AValue);
+  // Stores Null (same errors as SetAsVariant).
+  void Clear();
+
+  // Typed reads; Null reads as 0, false or the empty text. Conversion errors propagate.
+  virtual std::string AsString() const;
+  int32_t AsInteger() const;
+  int64_t AsLargeInt() const;
+  double AsFloat() const;
+  Currency AsCurrency() const;
+  TDateTime AsDateTime() const;
+  bool AsBoolean() const;
+  // Typed writes, as SetAsVariant. For non-text fields the empty text stores Null.
+  virtual void SetAsString(const std::string& AValue);
+  void SetAsInteger(int32_t AValue) { SetAsVariant(Variant(AValue)); }
+  void SetAsLargeInt(int64_t AValue) { SetAsVariant(Variant(AValue)); }
+  void SetAsFloat(double AValue) { SetAsVariant(Variant(AValue)); }
+  void SetAsCurrency(Currency AValue) { SetAsVariant(Variant(AValue)); }
+  void SetAsDateTime(TDateTime AValue) { SetAsVariant(Variant::FromDateTime(AValue)); }
+  void SetAsBoolean(bool AValue) { SetAsVariant(Variant(AValue)); }
+
+  // The edit text a grid shows: "" for Null, dates in the short date format, numbers with
+  // their DisplayFormat when one is set.
+  std::string Text() const { return IsNull() ? std::string() : GetText(false); }
+  // The display text: as Text, with display-only decoration (thousands in currency values).
+  std::string DisplayText() const { return IsNull() ? std::string() : GetText(true); }
+  // Parses AText as a user typed it and stores it (as SetAsString).
+  void SetText(const std::string& AText) { SetAsString(AText); }
+
+  // The value this field stores for AValue (neither Null nor empty): a text for text fields,
+  // an integer for integer fields, a date for date fields, ... Raises the conversion errors.
+  virtual Variant ConvertValue(const Variant& AValue) const = 0;
+
+ protected:
+  TField(TFieldType ADataType, TAlignment AAlignment, int ASize = 0);
+  // The text of the non-null current value; ADisplayText selects the display form.
+  virtual std::string GetText(bool ADisplayText) const;
+
+ private:
+  friend class TFields;
+  friend class TDataSet;
+  friend class TFieldDef;  // sets the data type of fields made from definitions
+
+  std::string FFieldName;
+  std::string FDisplayLabel;
+  TDataSet* FDataSet = nullptr;
+  // The owning dataset's pointer to the values of its current row (the row being edited, or
+  // a row of Nulls when there is none), so reading a value costs two loads and no branch.
+  // An unattached field points at FLooseRow, whose element -1 (its Index) is a Null.
+  const Variant* const* FActiveRow = &FLooseRow;
+  static const Variant* const FLooseRow;
+  int FIndex = -1;
+  int FSize;
+  TFieldType FDataType;
+  TAlignment FAlignment;
+  bool FVisible = true;
+  bool FRequired = false;
+};
+
+// A text column; Size is its width in characters.
+class TStringField : public TField {
+ public:
+  QEL_DECLARE_CLASS(TFieldClass)
+  TStringField() : TField(TFieldType::ftString, TAlignment::taLeftJustify, 20) {}
+  Variant ConvertValue(const Variant& AValue) const override;
+  std::string AsString() const override;
+  void SetAsString(const std::string& AValue) override;
+};
+
+// A text blob column.
+class TMemoField : public TField {
+ public:
+  QEL_DECLARE_CLASS(TFieldClass)
+  TMemoField() : TField(TFieldType::ftMemo, TAlignment::taLeftJustify) {}
+  Variant ConvertValue(const Variant& AValue) const override;
+  std::string AsString() const override;
+  void SetAsString(const std::string& AValue) override;
+};
+
+// Base of the number columns: right-aligned, with a display format mask ("#,##0.00").
+class TNumericField : public TField {
+ public:
+  QEL_DECLARE_CLASS(TFieldClass)
+  const std::string& DisplayFormat() const { return FDisplayFormat; }
+  void SetDisplayFormat(std::string AValue) { FDisplayFormat = std::move(AValue); }
+
+ protected:
+  explicit TNumericField(TFieldType ADataType) : TField(ADataType, TAlignment::taRightJustify) {}
+
+ private:
+  std::string FDisplayFormat;
+};
+
+// A 32-bit integer column (also used for SMALLINT columns, DataType ftSmallint).
+class TIntegerField : public TNumericField {
+ public:
+  QEL_DECLARE_CLASS(TFieldClass)
+  TIntegerField() : TNumericField(TFieldType::ftInteger) {}
+  Variant ConvertValue(const Variant& AValue) const override;
+
+ protected:
+  std::string GetText(bool ADisplayText) const override;
+};
+
+// A 64-bit integer column.
+class TLargeintField : public TNumericField {
+ public:
+  QEL_DECLARE_CLASS(TFieldClass)
+  TLargeintField() : TNumericField(TFieldType::ftLargeint) {}
+  Variant ConvertValue(const Variant& AValue) const override;
+
+ protected:
+  std::string GetText(bool ADisplayText) const override;
+};
+
+// A floating-point column.
+class TFloatField : public TNumericField {
+ public:
+  QEL_DECLARE_CLASS(TFieldClass)
+  TFloatField() : TNumericField(TFieldType::ftFloat) {}
+  Variant ConvertValue(const Variant& AValue) const override;
+
+ protected:
+  explicit TFloatField(TFieldType ADataType) : TNumericField(ADataType) {}
+  std::string GetText(bool ADisplayText) const override;
+};
+
+// A money column; stores currency values (four decimals, exact). Without a DisplayFormat its
+// text has two decimals, its display text also groups thousands.
+class TCurrencyField : public TFloatField {
+ public:
+  QEL_DECLARE_CLASS(TFieldClass)
+  TCurrencyField() : TFloatField(TFieldType::ftCurrency) {}
+  Variant ConvertValue(const Variant& AValue) const override;
+
+ protected:
+  std::string GetText(bool ADisplayText) const override;
+};
+
+// A Boolean column; DisplayValues "Ja;Nein" gives the texts of true and false.
+class TBooleanField : public TField {
+ public:
+  QEL_DECLARE_CLASS(TFieldClass)
+  TBooleanField() : TField(TFieldType::ftBoolean, TAlignment::taLeftJustify) {}
+  const std::string& DisplayValues() const { return FDisplayValues; }
+  void SetDisplayValues(std::string AValue);
+  Variant ConvertValue(const Variant& AValue) const override;
+  std::string AsString() const override;
+  // Accepts the texts of DisplayValues (or "True"/"False" without them), any case; the empty
+  // text stores Null. Raises EConvertError for any other text.
+  void SetAsString(const std::string& AValue) override;
+
+ protected:
+  std::string GetText(bool ADisplayText) const override;
+
+ private:
+  std::string FDisplayValues;
+  std::string FTrueText = "True";
+  std::string FFalseText = "False";
+};
+
+// A date-and-time column; an optional DisplayFormat ("dd.mm.yyyy hh:nn") formats its display
+// text (the edit text keeps the short date and long time formats).
+class TDateTimeField : public TField {
+ public:
+  QEL_DECLARE_CLASS(TFieldClass)
+  TDateTimeField() : TField(TFieldType::ftDateTime, TAlignment::taLeftJustify) {}
+  const std::string& DisplayFormat() const { return FDisplayFormat; }
+  void SetDisplayFormat(std::string AValue) { FDisplayFormat = std::move(AValue); }
+  Variant ConvertValue(const Variant& AValue) const override;
+  std::string AsString() const override;
+  void SetAsString(const std::string& AValue) override;
+
+ protected:
+  explicit TDateTimeField(TFieldType ADataType) : TField(ADataType, TAlignment::taLeftJustify) {}
+  std::string GetText(bool ADisplayText) const override;
+
+ private:
+  std::string FDisplayFormat;
+};
+
+// A date column: the time of day is dropped on write.
+class TDateField : public TDateTimeField {
+ public:
+  QEL_DECLARE_CLASS(TFieldClass)
+  TDateField() : TDateTimeField(TFieldType::ftDate) {}
+  Variant ConvertValue(const Variant& AValue) const override;
+
+ protected:
+  std::string GetText(bool ADisplayText) const override;
+};
+
+// A time column: the date is dropped on write; texts "hh:nn[:ss]" are accepted.
+class TTimeField : public TDateTimeField {
+ public:
+  QEL_DECLARE_CLASS(TFieldClass)
+  TTimeField() : TDateTimeField(TFieldType::ftTime) {}
+  Variant ConvertValue(const Variant& AValue) const override;
+  void SetAsString(const std::string& AValue) override;
+
+ protected:
+  std::string GetText(bool ADisplayText) const override;
+};
