@@ -1,0 +1,257 @@
+#include "dal/qelDALConnectionFB.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+
+#include "dal/qelDALQueryFB.h"
+#include "platform/db/DataSet.h"
+#include "platform/ibx/IBDatabase.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/OS.h"
+
+QEL_DEFINE_CLASS(TqelDALConnectionFB, TqelDALConnection, TqelDALConnectionClass, nullptr)
+QEL_DEFINE_CLASS(TqelDALConnectionFB_IB, TqelDALConnectionFB, TqelDALConnectionClass,
+                 TqelDALConnection::Make<TqelDALConnectionFB_IB>)
+
+extern "C" void qelDALRegisterFirebirdIB() {
+  static const bool registered = [] {
+    TqelDALConnectionFactory::RegisterConnetion("Firebird-IB",
+                                                TqelDALConnectionFB_IB::StaticClassInfo());
+    return true;
+  }();
+  (void)registered;
+}
+
+namespace {
+
+// Registers the back-end while the program starts (see the header on why this unit is linked).
+const struct TFirebirdRegistration {
+  TFirebirdRegistration() { qelDALRegisterFirebirdIB(); }
+} gFirebirdRegistration;
+
+// A file name as a full path against the current folder. Names of a server's database
+// ("host:/path", "host/port:path", "inet://...") are no local files and stay as they are.
+std::string FullDatabasePath(const std::string& AName) {
+  if (AName.empty() || (AName[0] != '/' && AName.find(':') != std::string::npos)) return AName;
+  return std::filesystem::absolute(AName).lexically_normal().string();
+}
+
+// A text inside single quotes of a clause, its quotes doubled.
+std::string Quoted(const std::string& AText) {
+  std::string r = "'";
+  for (char c : AText) {
+    if (c == '\'') r += '\'';
+    r += c;
+  }
+  return r + "'";
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TqelDALConnectionFB
+
+TqelDALConnectionFB::TqelDALConnectionFB(TCreateKey AKey, TObject* AOwner)
+    : TqelDALConnection(AKey, AOwner) {}
+
+TqelDALConnectionFB::~TqelDALConnectionFB() = default;
+
+void TqelDALConnectionFB::InternalQueryCreate() {
+  TqelDALConnection::InternalQueryCreate();
+  Fq = DAOQueryCreate();
+}
+
+Variant TqelDALConnectionFB::RetrieveIdentityValueAfterInsert(const std::string& AName) {
+  Fq->Close();
+  Fq->SetSQL("select gen_id(" + AName + ", 0) as Last_ID from RDB$DATABASE");
+  Fq->Open();
+  return Fq->DataSet().FieldByName("Last_ID")->AsVariant();
+}
+
+Variant TqelDALConnectionFB::RetrieveSequenceValue(const std::string& AName) {
+  Fq->Close();
+  Fq->SetSQL("select next value for " + AName + " as New_ID from RDB$DATABASE");
+  Fq->Open();
+  return Fq->DataSet().FieldByName("New_ID")->AsVariant();
+}
+
+void TqelDALConnectionFB::RetrieveTableList(TStringList& a_slTableNames) {
+  Fq->Close();
+  Fq->SetSQL(
+      "select rdb$relation_name as TableName\n"
+      "from rdb$relations\n"
+      "where rdb$view_blr is null\n"
+      "  and (rdb$system_flag is null or rdb$system_flag = 0)");
+  Fq->Open();
+  TDataSet& ds = Fq->DataSet();
+  TField* name = ds.FieldByName("TableName");
+  for (; !ds.Eof(); ds.Next()) a_slTableNames.Add(Trim(name->AsString()));
+}
+
+std::string TqelDALConnectionFB::CVBoole(bool a_bValue) {
+  return a_bValue ? "1" : "0";
+}
+
+std::string TqelDALConnectionFB::CVDate(double a_dtDate) {
+  int y, m, d;
+  DecodeDate(a_dtDate, y, m, d);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  return buf;
+}
+
+std::string TqelDALConnectionFB::CVDateTime(double a_dtDate) {
+  int h, n, s, ms;
+  DecodeTime(a_dtDate, h, n, s, ms);
+  char buf[16];
+  std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", h, n, s);
+  return CVDate(a_dtDate) + buf;
+}
+
+std::string TqelDALConnectionFB::CVFloat(double a_nValue) {
+  double magnitude = std::fabs(a_nValue);
+  if (magnitude >= 0.00001 && magnitude < 0.0001) {
+    // The general form would switch to the exponent here already; this range is written out
+    // with 15 significant digits (14 - (-5) decimals), trailing zeros dropped.
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, a_nValue, std::chars_format::fixed, 19);
+    std::string text(buf, res.ptr);
+    while (text.back() == '0') text.pop_back();
+    return text;
+  }
+  return FloatToStr(a_nValue, '.');
+}
+
+// ---------------------------------------------------------------------------------------------
+// TqelDALConnectionFB_IB
+
+TqelDALConnectionFB_IB::TqelDALConnectionFB_IB(TCreateKey AKey, TObject* AOwner)
+    : TqelDALConnectionFB(AKey, AOwner) {}
+
+TqelDALConnectionFB_IB::~TqelDALConnectionFB_IB() {
+  // The internal query first, then the default transaction, then the database.
+  InternalQueryFree();
+  FIBTransaction.reset();
+  FIBDB.reset();
+}
+
+void TqelDALConnectionFB_IB::ComponentsCreate() {
+  TqelDALConnectionFB::ComponentsCreate();
+  FKeepConnection = false;
+  FIBDB = std::make_unique<TIBDatabase>();
+  FIBDB->SetLoginPrompt(false);
+  FIBTransaction = std::make_unique<TIBTransaction>();
+  FIBDB->SetDefaultTransaction(FIBTransaction.get());
+}
+
+const TqelDALQueryClass* TqelDALConnectionFB_IB::DAOClass() const {
+  return TqelDALQueryFB_IB::StaticClassInfo();
+}
+
+void TqelDALConnectionFB_IB::ParametersApply() {
+  SetUserName(Parameters().Values("User_Name"));
+  SetPassword(Parameters().Values("Password"));
+  std::string database = FullDatabasePath(Parameters().Values("Database"));
+  Parameters().SetValues("Database", database);
+  FIBDB->SetDatabaseName(database);
+  FIBDB->SetSQLDialect(StrToInt(Parameters().Values("SQLDialect")));
+  FIBDB->Params().SetValues("User_Name", UserName());
+  FIBDB->Params().SetValues("Password", Password());
+}
+
+void TqelDALConnectionFB_IB::TranStartExecute() {
+  // Statements outside a transaction of the connection ran in an automatically started one;
+  // its work is committed before the explicit transaction begins.
+  if (FIBTransaction->InTransaction()) FIBTransaction->Commit();
+  FIBTransaction->StartTransaction();
+}
+
+void TqelDALConnectionFB_IB::TranCommitExecute() {
+  // A script may have ended the transaction itself (COMMIT); then there is nothing left.
+  if (FIBTransaction->InTransaction()) FIBTransaction->Commit();
+}
+
+void TqelDALConnectionFB_IB::TranRollbackExecute(std::exception_ptr) {
+  if (FIBTransaction->InTransaction()) FIBTransaction->Rollback();
+}
+
+void TqelDALConnectionFB_IB::DAOQueryBind(TqelDALQuery& AQuery) {
+  try {
+    DatasetInit(AQuery.DataSet());
+  } catch (...) {
+    throw EqelDALConnectionNotSupported(this,
+                                        "Firebird IB DAOQueryInit: Ein DAO der Klasse " +
+                                            AQuery.ClassName() + " kann nicht verarbeitet werden",
+                                        std::current_exception());
+  }
+}
+
+void TqelDALConnectionFB_IB::DatasetInit(TDataSet& a_ds) {
+  auto* query = dynamic_cast<TIBQuery*>(&a_ds);
+  if (!query)
+    throw EqelDALConnectionNotSupported(
+        this, "IB DatasetInit: die Methode darf nur für Datasets der Klasse " +
+                  TIBQuery::StaticClassInfo()->ClassName() +
+                  " aufgerufen werden. Übergeben wurde ein Dataset der Klasse " + a_ds.ClassName() +
+                  ".");
+  query->SetDatabase(FIBDB.get());
+  query->SetTransaction(FIBTransaction.get());
+}
+
+bool TqelDALConnectionFB_IB::DatabaseExistsExecute(const std::string& ADatabaseName) {
+  return FileExists(ADatabaseName);
+}
+
+void TqelDALConnectionFB_IB::DatabaseCreateExecute(const std::string& ADatabaseName) {
+  FIBDB->Close();
+  FIBDB->Params().Clear();
+  FIBDB->SetDatabaseName(ADatabaseName);
+  FIBDB->Params().Add(" user " + Quoted(UserName()) + " password " + Quoted(Password()) + " ");
+  FIBDB->Params().Add(" page_size 4096 ");
+  // UTF8 rather than a single-byte character set: every text of the library is Unicode.
+  FIBDB->Params().Add(" default character set utf8 ");
+  FIBDB->CreateDatabase();
+  // The clause lines are of no use for attaching again; a later Close and Open need the
+  // login as connect parameters.
+  FIBDB->Params().Clear();
+  FIBDB->Params().SetValues("User_Name", UserName());
+  FIBDB->Params().SetValues("Password", Password());
+}
+
+void TqelDALConnectionFB_IB::DatabaseDropExecute(const std::string& ADatabaseName) {
+  if (!FileExists(ADatabaseName)) return;
+  FIBDB->Close();
+  FIBDB->SetDatabaseName(ADatabaseName);
+  FIBDB->Params().Clear();
+  FIBDB->Params().Add("user_name=" + UserName());
+  FIBDB->Params().Add("password=" + Password());
+  FIBDB->Open();
+  FIBDB->DropDatabase();
+}
+
+void TqelDALConnectionFB_IB::KeepConnectionApply(bool AValue) {
+  FKeepConnection = AValue;
+}
+
+std::string TqelDALConnectionFB_IB::InitialDatabase() const {
+  return Parameters().Values("Database");
+}
+
+std::string TqelDALConnectionFB_IB::ActiveDatabase() const {
+  return FIBDB->DatabaseName();
+}
+
+void TqelDALConnectionFB_IB::SetActiveDatabase(const std::string& AValue) {
+  FIBDB->SetDatabaseName(AValue);
+}
+
+void TqelDALConnectionFB_IB::Open() {
+  FIBDB->Open();
+}
+
+void TqelDALConnectionFB_IB::Close() {
+  FIBDB->Close();
+}

@@ -1,0 +1,108 @@
+#pragma once
+// The Firebird/InterBase back-end. TqelDALConnectionFB holds the Firebird SQL dialect
+// (generators, sequences, system tables, literal forms) and an internal query for its own
+// statements; TqelDALConnectionFB_IB binds it to the InterBase client components.
+//
+// Registration: the unit registers TqelDALConnectionFB_IB under the type id "Firebird-IB"
+// from a static object at process start. A static library only contributes the units a
+// program references, so qel::dal makes every program that links it reference
+// qelDALRegisterFirebirdIB (a linker option in dal/CMakeLists.txt), which pulls this unit and
+// its registration in. Calling qelDALRegisterFirebirdIB again does nothing.
+
+#include <memory>
+#include <string>
+
+#include "dal/qelDALConnection.h"
+
+class TIBDatabase;
+class TIBTransaction;
+
+// Registers "Firebird-IB" once per process.
+extern "C" void qelDALRegisterFirebirdIB();
+
+class TqelDALConnectionFB : public TqelDALConnection {
+ public:
+  QEL_DECLARE_CLASS(TqelDALConnectionClass)
+  TqelDALConnectionFB(TCreateKey AKey, TObject* AOwner);
+  ~TqelDALConnectionFB() override;
+
+  bool IsSupportedSequence() const override { return true; }
+  bool IsSupportedTempTable() const override { return false; }
+
+  // The generator's current value (not advanced) as column Last_ID; database errors
+  // propagate. The internal query stays open on the result.
+  Variant RetrieveIdentityValueAfterInsert(const std::string& AName) override;
+  // The sequence's next value (advancing it) as column New_ID; as above.
+  Variant RetrieveSequenceValue(const std::string& AName) override;
+  // Appends the names of the user tables (no views, no system tables), trimmed.
+  void RetrieveTableList(TStringList& a_slTableNames) override;
+
+  // "1" / "0".
+  std::string CVBoole(bool a_bValue) override;
+  // "yyyy-mm-dd".
+  std::string CVDate(double a_dtDate) override;
+  // "yyyy-mm-dd hh:nn:ss".
+  std::string CVDateTime(double a_dtDate) override;
+  // Shortest text with up to 15 significant digits and "." as separator; exponent form from
+  // 1E15 and below 0.00001 in magnitude; independent of the regional settings.
+  std::string CVFloat(double a_nValue) override;
+
+ protected:
+  // Creates the internal query with DAOQueryCreate (bound to this connection).
+  void InternalQueryCreate() override;
+  TqelDALQuery& InternalQuery() const { return *Fq; }
+  // Frees the internal query (descendants free it before their components).
+  void InternalQueryFree() { Fq.reset(); }
+
+ private:
+  std::unique_ptr<TqelDALQuery> Fq;
+};
+
+class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
+ public:
+  QEL_DECLARE_CLASS(TqelDALConnectionClass)
+  TqelDALConnectionFB_IB(TCreateKey AKey, TObject* AOwner);
+  ~TqelDALConnectionFB_IB() override;
+
+  // TqelDALQueryFB_IB.
+  const TqelDALQueryClass* DAOClass() const override;
+  bool IsSupportedIentityAfterInsert() const override { return true; }
+  // The last value KeepConnectionApply stored; the database stays attached regardless.
+  bool ActualKeepConnection() const override { return FKeepConnection; }
+
+  // The parameter "Database" (a full path after Setup).
+  std::string InitialDatabase() const override;
+  // The database component's database name; setting it raises EIBError while attached.
+  std::string ActiveDatabase() const override;
+  void SetActiveDatabase(const std::string& AValue) override;
+
+  // Attach and detach the database; client-library errors raise EIBError.
+  void Open() override;
+  void Close() override;
+  // Binds a TIBQuery to the database and its default transaction; raises
+  // EqelDALConnectionNotSupported for any other dataset class.
+  void DatasetInit(TDataSet& a_ds) override;
+
+  // The live components, for programs that need more than the connection offers.
+  TIBDatabase& IBDatabase() const { return *FIBDB; }
+  TIBTransaction& IBTransaction() const { return *FIBTransaction; }
+
+ protected:
+  void ComponentsCreate() override;
+  // User, password, database (made a full path), SQL dialect (EConvertError when it is no
+  // whole number) and the connect parameters.
+  void ParametersApply() override;
+  void TranStartExecute() override;
+  void TranCommitExecute() override;
+  void TranRollbackExecute(std::exception_ptr aOrigException) override;
+  void DAOQueryBind(TqelDALQuery& AQuery) override;
+  bool DatabaseExistsExecute(const std::string& ADatabaseName) override;
+  void DatabaseCreateExecute(const std::string& ADatabaseName) override;
+  void DatabaseDropExecute(const std::string& ADatabaseName) override;
+  void KeepConnectionApply(bool AValue) override;
+
+ private:
+  std::unique_ptr<TIBDatabase> FIBDB;
+  std::unique_ptr<TIBTransaction> FIBTransaction;
+  bool FKeepConnection = false;
+};

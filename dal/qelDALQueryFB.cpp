@@ -1,0 +1,91 @@
+#include "dal/qelDALQueryFB.h"
+
+#include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBScript.h"
+
+QEL_DEFINE_CLASS(TqelDALQueryFB, TqelDALQuery, TqelDALQueryClass, nullptr)
+QEL_DEFINE_CLASS(TqelDALQueryFB_IB, TqelDALQueryFB, TqelDALQueryClass,
+                 TqelDALQuery::Make<TqelDALQueryFB_IB>)
+
+TqelDALQueryFB_IB::TqelDALQueryFB_IB(TCreateKey AKey)
+    : TqelDALQueryFB(AKey), FScript(std::make_unique<TIBScript>()) {}
+
+TqelDALQueryFB_IB::~TqelDALQueryFB_IB() = default;
+
+std::unique_ptr<TDataSet> TqelDALQueryFB_IB::DataSetCreate() {
+  return std::make_unique<TIBQuery>();
+}
+
+TIBQuery& TqelDALQueryFB_IB::IBQuery() const {
+  auto* query = dynamic_cast<TIBQuery*>(&DataSet());
+  if (!query)
+    throw EqelDALQuery(this, "Interbase Query Dataset: das Dataset ist von der Klasse " +
+                                 DataSet().ClassName() +
+                                 " und kann nicht als TIBQuery angesprochen werden");
+  return *query;
+}
+
+int TqelDALQueryFB_IB::RecordCount() const {
+  TIBQuery& ds = IBQuery();
+  // The dataset counts only the rows fetched so far, so the cursor walks to the end. There is
+  // no bookmark: the row is found again by its position, from whichever end is nearer, and
+  // the begin and end markers are set again as they were.
+  int position = ds.RecNo();
+  bool bof = ds.Bof();
+  bool eof = ds.Eof();
+  ds.Last();
+  int count = ds.RecordCount();
+  if (position >= 1 && position <= count) {
+    if (position - 1 < count - position) {
+      ds.First();
+      for (int i = 1; i < position; ++i) ds.Next();
+    } else {
+      for (int i = count; i > position; --i) ds.Prior();
+    }
+    if (bof != ds.Bof()) {
+      if (bof) {
+        ds.Prior();  // on the first row: sets the begin marker, stays
+      } else if (count > 1) {
+        ds.Next();
+        ds.Prior();
+      }
+    }
+    if (eof != ds.Eof()) {
+      if (eof) {
+        ds.Next();  // on the last row: sets the end marker, stays
+      } else if (count > 1) {
+        ds.Prior();
+        ds.Next();
+      }
+    }
+  }
+  return ds.RecordCount();
+}
+
+bool TqelDALQueryFB_IB::Active() const {
+  return IBQuery().Active();
+}
+
+void TqelDALQueryFB_IB::SetActive(bool AValue) {
+  IBQuery().SetActive(AValue);
+}
+
+std::string TqelDALQueryFB_IB::SQL() const {
+  return IBQuery().SQL().Text();
+}
+
+void TqelDALQueryFB_IB::SetSQL(const std::string& AValue) {
+  IBQuery().SetSQL(AValue);
+}
+
+void TqelDALQueryFB_IB::SQLExecute() {
+  if (!FScript->Database()) {
+    if (auto* query = dynamic_cast<TIBQuery*>(&DataSet())) {
+      FScript->SetDatabase(query->Database());
+      FScript->SetTransaction(query->Transaction());
+    }
+  }
+  FScript->Script().SetText(SQL());
+  FScript->ValidateScript();
+  FScript->ExecuteScript();
+}

@@ -1,0 +1,50 @@
+#pragma once
+// Firebird queries: TqelDALQueryFB is the common ancestor, TqelDALQueryFB_IB wraps the
+// InterBase client query component and runs executions through the script component, so one
+// execution may hold several statements separated by the script terminator.
+
+#include <memory>
+#include <string>
+
+#include "dal/qelDALQuery.h"
+
+class TIBQuery;
+class TIBScript;
+
+class TqelDALQueryFB : public TqelDALQuery {
+ public:
+  QEL_DECLARE_CLASS(TqelDALQueryClass)
+  explicit TqelDALQueryFB(TCreateKey AKey) : TqelDALQuery(AKey) {}
+};
+
+class TqelDALQueryFB_IB : public TqelDALQueryFB {
+ public:
+  QEL_DECLARE_CLASS(TqelDALQueryClass)
+  explicit TqelDALQueryFB_IB(TCreateKey AKey);
+  ~TqelDALQueryFB_IB() override;
+
+  // Every row of the open result: walks to the last row (fetching all) and back to the row
+  // that was current. Raises EqelDALQuery when the dataset is no TIBQuery.
+  int RecordCount() const override;
+  // Raise EqelDALQuery when the dataset is no TIBQuery; database errors propagate.
+  bool Active() const override;
+  void SetActive(bool AValue) override;
+  std::string SQL() const override;
+  void SetSQL(const std::string& AValue) override;
+
+  // The script component executions run through.
+  TIBScript& Script() const { return *FScript; }
+
+ protected:
+  // Runs the SQL text as a script on the dataset's database; the script's EIBError
+  // propagates.
+  void SQLExecute() override;
+  // A new TIBQuery without database.
+  std::unique_ptr<TDataSet> DataSetCreate() override;
+
+ private:
+  // The dataset as TIBQuery; raises EqelDALQuery "Interbase Query Dataset: ..." otherwise.
+  TIBQuery& IBQuery() const;
+
+  std::unique_ptr<TIBScript> FScript;
+};

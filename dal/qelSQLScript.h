@@ -1,0 +1,98 @@
+#pragma once
+// The SQL script runner: executes a script file statement by statement on a connection,
+// optionally in one transaction, and logs every statement with its start time and duration to
+// "<name>-parsed<ext>" beside the script. Statements end at lines ending with ";" and at lines
+// that are "go"; a statement "--$Include=<file>;" runs the whole named file as one statement.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+#include "dal/qelDALConnection.h"
+#include "platform/rtl/ClassRef.h"
+
+// One statement of a script run.
+struct TqelSQLStatement {
+  int32_t Index = 0;   // 0-based number of the statement within the run
+  int32_t RowNum = 1;  // 1-based line of the statement's first line in the script
+  std::string SQLStatement;
+  std::string ScriptFileName;  // the script being run (also for included text)
+};
+using PqelSQLStatement = TqelSQLStatement*;
+
+class TqelSQLStatementWorker;
+// Class reference of statement workers; instances are built from the connection.
+using TqelSQLStatementWorkerClass = TClassRef<TqelSQLStatementWorker, TqelDALConnection&>;
+
+// Runs single statements; the class used by a script is exchangeable.
+class TqelSQLStatementWorker : public TObject {
+ public:
+  QEL_DECLARE_CLASS(TqelSQLStatementWorkerClass)
+  // Creates the worker's query with AConnection.DAOQueryCreate.
+  explicit TqelSQLStatementWorker(TqelDALConnection& AConnection);
+  ~TqelSQLStatementWorker() override;
+  TqelSQLStatementWorker(const TqelSQLStatementWorker&) = delete;
+  TqelSQLStatementWorker& operator=(const TqelSQLStatementWorker&) = delete;
+
+  // Runs one statement; failures propagate.
+  virtual void Execute(PqelSQLStatement AStatement) = 0;
+
+ protected:
+  TqelDALQuery& Query() const { return *FQuery; }
+
+ private:
+  std::unique_ptr<TqelDALQuery> FQuery;
+};
+
+class TqelSQLScript;
+using TqelSQLScriptClass = TClassRef<TqelSQLScript, TqelDALConnection&>;
+
+class TqelSQLScript : public TObject {
+ public:
+  // The standard worker: runs the statement as SQL on its query (Execute).
+  class TExecWorker : public TqelSQLStatementWorker {
+   public:
+    QEL_DECLARE_CLASS(TqelSQLStatementWorkerClass)
+    using TqelSQLStatementWorker::TqelSQLStatementWorker;
+    void Execute(PqelSQLStatement AStatement) override;
+  };
+
+  QEL_DECLARE_CLASS(TqelSQLScriptClass)
+  // AConnection is borrowed and must outlive the script. Worker class TExecWorker,
+  // ActivateTransactions true.
+  explicit TqelSQLScript(TqelDALConnection& AConnection);
+  ~TqelSQLScript() override;
+
+  const std::string& FileName() const { return FFileName; }
+  void SetFileName(const std::string& AValue) { FFileName = AValue; }
+  const TqelSQLStatementWorkerClass* StatementWorkerClass() const { return FStatementWorkerClass; }
+  void SetStatementWorkerClass(const TqelSQLStatementWorkerClass* AValue) {
+    FStatementWorkerClass = AValue;
+  }
+  bool ActivateTransactions() const { return FActivateTransactions; }
+  void SetActivateTransactions(bool AValue) { FActivateTransactions = AValue; }
+
+  // Runs FileName with a new worker; with ActivateTransactions in one transaction of the
+  // connection, rolled back when anything fails. File errors (EFOpenError, EFCreateError)
+  // and the failing statement's exception propagate.
+  void Execute();
+
+ private:
+  TqelDALConnection* FConnection;
+  const TqelSQLStatementWorkerClass* FStatementWorkerClass;
+  std::string FFileName;
+  bool FActivateTransactions = true;
+};
+
+class TqelSQLScriptParser;
+using TqelSQLScriptParserClass = TClassRef<TqelSQLScriptParser>;
+
+// Splits a script file into statements and hands them to a worker, writing the log.
+class TqelSQLScriptParser : public TObject {
+ public:
+  QEL_DECLARE_CLASS(TqelSQLScriptParserClass)
+  // Runs the statements of AFileName on AWorker; raises EFCreateError when the log cannot be
+  // written, EFOpenError for a missing script or include file, and the first failure of a
+  // statement (after logging it).
+  void Execute(const std::string& AFileName, TqelSQLStatementWorker& AWorker);
+};

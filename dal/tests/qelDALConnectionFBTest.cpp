@@ -1,0 +1,256 @@
+#include "dal/qelDALConnectionFB.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+
+#include "dal/qelDALConnectionManager.h"
+#include "dal/qelDALQueryFB.h"
+#include "dal/tests/qelDALFBTestFixture.h"
+#include "dal/tests/qelDALTestConnectionSupport.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/FormatSettings.h"
+
+namespace {
+
+// --- set-up -----------------------------------------------------------------------------------
+
+TEST(FBConnectionSetup, RegistersUnderItsTypeId) {
+  EXPECT_EQ(TqelDALConnectionFactory::RetriveConnectionClass("Firebird-IB"),
+            TqelDALConnectionFB_IB::StaticClassInfo());
+  EXPECT_EQ(TqelDALConnectionFactory::RetriveConnectionClass("firebird-ib"),
+            TqelDALConnectionFB_IB::StaticClassInfo());
+  qelDALRegisterFirebirdIB();  // a second call adds nothing
+  auto connection = TqelDALConnectionFactory::CreateInstance(nullptr, "Firebird-IB");
+  EXPECT_EQ(connection->ClassName(), "TqelDALConnectionFB_IB");
+  EXPECT_EQ(connection->DAOClass(), TqelDALQueryFB_IB::StaticClassInfo());
+  EXPECT_TRUE(connection->IsSupportedSequence());
+  EXPECT_TRUE(connection->IsSupportedIentityAfterInsert());
+  EXPECT_FALSE(connection->IsSupportedTempTable());
+  EXPECT_FALSE(connection->ActualKeepConnection());
+}
+
+TEST(FBConnectionSetup, MakesARelativeDatabaseAFullPath) {
+  TqelTestFolder folder;
+  std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(folder.Path());
+  auto connection = NewFBConnection("Data/../qel.fdb");
+  std::filesystem::current_path(old);
+  std::string expected = std::filesystem::weakly_canonical(folder.Path()).string() + "/qel.fdb";
+  EXPECT_EQ(connection->InitialDatabase(), expected);
+  EXPECT_EQ(connection->Parameters().Values("Database"), expected);
+  EXPECT_EQ(connection->ActiveDatabase(), expected);
+  EXPECT_EQ(connection->UserName(), "SYSDBA");
+  EXPECT_EQ(connection->IBDatabase().SQLDialect(), 3);
+  EXPECT_EQ(connection->IBDatabase().Params().Values("User_Name"), "SYSDBA");
+  EXPECT_EQ(connection->IBDatabase().Params().IndexOfName("Password"), -1);
+}
+
+TEST(FBConnectionSetup, LeavesAServersDatabaseNameAlone) {
+  auto connection = NewFBConnection("dbhost:/srv/data/qel.fdb");
+  EXPECT_EQ(connection->InitialDatabase(), "dbhost:/srv/data/qel.fdb");
+}
+
+TEST(FBConnectionSetup, NeedsANumericDialect) {
+  for (const char* dialect : {"", "drei"}) {
+    auto connection = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
+    connection->Parameters().SetValues("Database", "/tmp/x.fdb");
+    connection->Parameters().SetValues("SQLDialect", dialect);
+    EXPECT_THROW(connection->Setup(), EConvertError) << dialect;
+  }
+}
+
+TEST(FBConnectionSetup, ManagerReportsANonNumericDialect) {
+  TqelTestFolder folder;
+  SaveStringToFile(folder.File("AppConfig.ini"),
+                   "[Main]\r\nConnectionType=Firebird-IB\r\nDatabase=x.fdb\r\n"
+                   "SQLDialect=drei\r\n");
+  TqelDALConnectionManager manager;
+  manager.SetCfgFileName(folder.File("AppConfig.ini"));
+  try {
+    manager.RetriveConnection(nullptr, "main");
+    FAIL() << "no exception";
+  } catch (const EqelDALConnectionManager& e) {
+    EXPECT_EQ(e.Message(),
+              "ConnectionManager.RetriveConnection('main'): es ist eine Ausnahme der Klasse "
+              "EConvertError aufgetreten. Text der Ausnahme: \"'drei' ist kein gültiger "
+              "Integerwert\"");
+  }
+}
+
+TEST(FBConnectionSetup, DatabaseExistsAndDropOfAMissingFileDoNothing) {
+  TqelTestFolder folder;
+  auto connection = NewFBConnection(folder.File("missing.fdb"));
+  EXPECT_FALSE(connection->DatabaseExists(folder.File("missing.fdb")));
+  connection->DatabaseDrop(folder.File("missing.fdb"));
+  EXPECT_FALSE(connection->IBDatabase().Connected());
+}
+
+TEST(FBConnectionSetup, RefusesDatasetsOfOtherClasses) {
+  auto connection = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
+  TClientDataSet ds;
+  try {
+    connection->DatasetInit(ds);
+    FAIL() << "no exception";
+  } catch (const EqelDALConnectionNotSupported& e) {
+    EXPECT_EQ(e.Message(),
+              "IB DatasetInit: die Methode darf nur für Datasets der Klasse TIBQuery aufgerufen "
+              "werden. Übergeben wurde ein Dataset der Klasse TClientDataSet.");
+    EXPECT_EQ(e.RaisingObject(), connection.get());
+  }
+  auto query = TqelDALQuery::Create<TqelDALTestQuery>();
+  try {
+    connection->DAOQueryInit(*query);
+    FAIL() << "no exception";
+  } catch (const EqelDALConnectionNotSupported& e) {
+    EXPECT_EQ(e.Message(),
+              "Firebird IB DAOQueryInit: Ein DAO der Klasse TqelDALTestQuery kann nicht "
+              "verarbeitet werden");
+    ASSERT_NE(e.InnerException(), nullptr);
+    EXPECT_NE(std::string(e.InnerException()->what()).find("IB DatasetInit"), std::string::npos);
+  }
+}
+
+TEST(FBConnectionSetup, RefusesTempTables) {
+  auto connection = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
+  try {
+    connection->RetrieveTempTableExists("T");
+    FAIL() << "no exception";
+  } catch (const EqelDALConnectionNotSupported& e) {
+    EXPECT_EQ(e.Message(),
+              "Methode RetrieveTempTableExists() wird von Connectionklasse "
+              "TqelDALConnectionFB_IB nicht unterstützt");
+  }
+}
+
+struct TLiteralCase {
+  double Value;
+  const char* Text;
+};
+
+TEST(FBConnectionSetup, WritesLiteralsOfTheFirebirdDialect) {
+  auto c = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
+  const TLiteralCase floats[] = {
+      {19.5, "19.5"},
+      {7, "7"},
+      {0.07, "0.07"},
+      {-2.25, "-2.25"},
+      {1.0 / 3, "0.333333333333333"},
+      {1e15, "1E15"},
+      {999999999999999, "999999999999999"},
+      {0.00001, "0.00001"},
+      {0.000012345, "0.000012345"},
+      {0.000001, "1E-6"},
+      {-1.5e-7, "-1.5E-7"},
+      {0, "0"},
+  };
+  for (const TLiteralCase& f : floats) EXPECT_EQ(c->CVFloat(f.Value), f.Text) << f.Text;
+  FormatSettings().DecimalSeparator = ',';
+  EXPECT_EQ(c->CVFloat(19.5), "19.5");  // regional settings do not matter
+  EXPECT_EQ(c->CVBoole(true), "1");
+  EXPECT_EQ(c->CVBoole(false), "0");
+  TDateTime dt = EncodeDate(2014, 7, 13) + EncodeTime(8, 5, 9, 0);
+  EXPECT_EQ(c->CVDate(dt), "2014-07-13");
+  EXPECT_EQ(c->CVDateTime(dt), "2014-07-13 08:05:09");
+  EXPECT_EQ(c->CVToString(Variant::FromDateTime(dt)), "'2014-07-13 08:05:09'");
+  EXPECT_EQ(c->CVToString(Variant(true)), "1");
+  EXPECT_EQ(c->CVToString(Variant("O'Brien")), "'O''Brien'");
+}
+
+// --- on a database ----------------------------------------------------------------------------
+
+TEST_F(FBConnectionTest, CreatesAUtf8DatabaseAndWorksInIt) {
+  EXPECT_TRUE(Connection->DatabaseExists(Folder.File("test.fdb")));
+  EXPECT_TRUE(Connection->IBDatabase().Connected());
+  EXPECT_EQ(Value("select mon$page_size from mon$database").AsInteger(), 4096);
+  EXPECT_EQ(Trim(Value("select rdb$character_set_name from rdb$database").AsString()), "UTF8");
+  Exec("create table T (S varchar(20));");
+  Exec("insert into T values ('Grüße, Straße');");
+  EXPECT_EQ(Value("select S from T").AsString(), "Grüße, Straße");
+  // Attaching again after the creation works with the same login.
+  Connection->Close();
+  Connection->Open();
+  EXPECT_EQ(Value("select char_length(S) from T").AsInteger(), 13);
+}
+
+TEST_F(FBConnectionTest, DropsTheDatabase) {
+  Connection->DatabaseDrop(Folder.File("test.fdb"));
+  EXPECT_FALSE(Connection->DatabaseExists(Folder.File("test.fdb")));
+  EXPECT_FALSE(Connection->IBDatabase().Connected());
+}
+
+TEST_F(FBConnectionTest, KeepConnectionNeverDetaches) {
+  Connection->SetKeepConnection(false);
+  EXPECT_FALSE(Connection->ActualKeepConnection());
+  EXPECT_TRUE(Connection->IBDatabase().Connected());
+  EXPECT_TRUE(Connection->TranStart());
+  EXPECT_TRUE(Connection->ActualKeepConnection());
+  EXPECT_FALSE(Connection->TranStart());
+  EXPECT_FALSE(Connection->TranCommit());
+  EXPECT_TRUE(Connection->ActualKeepConnection());
+  EXPECT_TRUE(Connection->TranCommit());
+  EXPECT_FALSE(Connection->ActualKeepConnection());
+  EXPECT_TRUE(Connection->IBDatabase().Connected());
+}
+
+TEST_F(FBConnectionTest, RollbackUndoesAndCommitKeeps) {
+  Exec("create table T (N integer);");
+  ASSERT_TRUE(Connection->TranStart());
+  Exec("insert into T values (1);");
+  EXPECT_TRUE(Connection->TranRollback(nullptr));
+  EXPECT_FALSE(Connection->IBTransaction().InTransaction());
+  EXPECT_EQ(Value("select count(*) from T").AsInteger(), 0);
+  ASSERT_TRUE(Connection->TranStart());
+  Exec("insert into T values (2);");
+  EXPECT_TRUE(Connection->TranCommit());
+  Connection->Close();
+  Connection->Open();
+  EXPECT_EQ(Value("select count(*) from T").AsInteger(), 1);
+}
+
+TEST_F(FBConnectionTest, TranStartCommitsWorkDoneOutsideATransaction) {
+  Exec("create table T (N integer);");
+  Exec("insert into T values (1);");  // runs in the automatically started transaction
+  ASSERT_TRUE(Connection->TranStart());
+  Exec("insert into T values (2);");
+  EXPECT_TRUE(Connection->TranRollback(nullptr));
+  EXPECT_EQ(Value("select count(*) from T").AsInteger(), 1);
+}
+
+TEST_F(FBConnectionTest, IdentityStaysAndSequenceAdvances) {
+  Exec("create generator G_T;\nset generator G_T to 41;\ncreate sequence S_T;");
+  EXPECT_EQ(Connection->RetrieveIdentityValueAfterInsert("G_T").AsInt64(), 41);
+  EXPECT_EQ(Connection->RetrieveIdentityValueAfterInsert("G_T").AsInt64(), 41);
+  Variant first = Connection->RetrieveSequenceValue("S_T");
+  Variant second = Connection->RetrieveSequenceValue("S_T");
+  EXPECT_EQ(first.AsInt64(), 1);
+  EXPECT_EQ(second.AsInt64(), 2);
+}
+
+TEST_F(FBConnectionTest, ListsUserTablesOnly) {
+  Exec(
+      "create table ALPHA (N integer);\ncreate table BETA (N integer);\n"
+      "create view GAMMA as select N from ALPHA;");
+  TStringList tables;
+  tables.Add("existing");
+  Connection->RetrieveTableList(tables);
+  ASSERT_EQ(tables.Count(), 3);
+  EXPECT_EQ(tables.Strings(0), "existing");
+  std::vector<std::string> rest{tables.Strings(1), tables.Strings(2)};
+  std::sort(rest.begin(), rest.end());
+  EXPECT_EQ(rest, (std::vector<std::string>{"ALPHA", "BETA"}));
+}
+
+TEST_F(FBConnectionTest, ActiveDatabaseChangesOnlyWhileDetached) {
+  EXPECT_THROW(Connection->SetActiveDatabase(Folder.File("other.fdb")), EIBError);
+  Connection->Close();
+  Connection->SetActiveDatabase(Folder.File("other.fdb"));
+  EXPECT_EQ(Connection->ActiveDatabase(), Folder.File("other.fdb"));
+  EXPECT_EQ(Connection->InitialDatabase(), Folder.File("test.fdb"));
+}
+
+}  // namespace

@@ -1,0 +1,148 @@
+#include "dal/qelDALQueryFB.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+#include "dal/tests/qelDALFBTestFixture.h"
+#include "platform/db/ClientDataSet.h"
+#include "platform/ibx/IBQuery.h"
+#include "platform/ibx/IBScript.h"
+
+namespace {
+
+class FBQueryTest : public FBConnectionTest {
+ protected:
+  void FillNumbers(int ACount) {
+    Exec(
+        "create table N (I integer);\nset term ^ ;\n"
+        "execute block as declare i integer = 1; begin while (i <= " +
+        std::to_string(ACount) +
+        ") do begin insert into N values (:i); i = i + 1; end end^\nset term ; ^");
+  }
+  std::unique_ptr<TqelDALQuery> OpenNumbers() {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    q->SetSQL("select I from N order by I");
+    q->Open();
+    return q;
+  }
+};
+
+TEST_F(FBQueryTest, WrapsABoundIBQuery) {
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  EXPECT_EQ(q->ClassName(), "TqelDALQueryFB_IB");
+  auto& ds = dynamic_cast<TIBQuery&>(q->DataSet());
+  EXPECT_EQ(ds.Database(), &Connection->IBDatabase());
+  EXPECT_EQ(ds.Transaction(), &Connection->IBTransaction());
+  q->SetSQL("select 1 from rdb$database");
+  EXPECT_EQ(q->SQL(), "select 1 from rdb$database\n");
+  EXPECT_FALSE(q->Active());
+  q->Open();
+  EXPECT_TRUE(q->Active());
+  q->Close();
+  EXPECT_FALSE(q->Active());
+}
+
+TEST_F(FBQueryTest, RecordCountFetchesEveryRowAndKeepsTheCursor) {
+  FillNumbers(1000);
+  std::unique_ptr<TqelDALQuery> q = OpenNumbers();
+  TDataSet& ds = q->DataSet();
+  ds.Next();
+  ds.Next();
+  ASSERT_LT(ds.RecordCount(), 1000);  // the dataset has not fetched everything yet
+  EXPECT_EQ(q->RecordCount(), 1000);
+  EXPECT_EQ(ds.RecNo(), 3);
+  EXPECT_EQ(ds.FieldByName("I")->AsInteger(), 3);
+  EXPECT_FALSE(ds.Bof());
+  EXPECT_FALSE(ds.Eof());
+}
+
+TEST_F(FBQueryTest, RecordCountKeepsTheBeginAndEndMarkers) {
+  FillNumbers(50);
+  std::unique_ptr<TqelDALQuery> q = OpenNumbers();
+  TDataSet& ds = q->DataSet();
+  EXPECT_EQ(q->RecordCount(), 50);  // freshly opened: first row, begin marker set
+  EXPECT_EQ(ds.RecNo(), 1);
+  EXPECT_TRUE(ds.Bof());
+  ds.Next();
+  ds.Prior();  // first row again, but without the begin marker
+  EXPECT_EQ(q->RecordCount(), 50);
+  EXPECT_EQ(ds.RecNo(), 1);
+  EXPECT_FALSE(ds.Bof());
+  ds.Last();
+  ds.Prior();
+  ds.Next();  // last row without the end marker
+  EXPECT_EQ(q->RecordCount(), 50);
+  EXPECT_EQ(ds.RecNo(), 50);
+  EXPECT_FALSE(ds.Eof());
+  ds.Next();  // now with it
+  EXPECT_EQ(q->RecordCount(), 50);
+  EXPECT_TRUE(ds.Eof());
+  EXPECT_EQ(ds.FieldByName("I")->AsInteger(), 50);
+}
+
+TEST_F(FBQueryTest, RecordCountOfAnEmptyResult) {
+  FillNumbers(0);
+  std::unique_ptr<TqelDALQuery> q = OpenNumbers();
+  EXPECT_EQ(q->RecordCount(), 0);
+  EXPECT_TRUE(q->DataSet().Eof());
+}
+
+TEST_F(FBQueryTest, ExecuteRunsEveryStatementOfTheText) {
+  Exec("create table T (N integer);");
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("insert into T values (1);\ninsert into T values (2);");
+  q->Execute();
+  EXPECT_EQ(Value("select count(*) from T").AsInteger(), 2);
+  auto& script = static_cast<TqelDALQueryFB_IB&>(*q).Script();
+  EXPECT_EQ(script.Database(), &Connection->IBDatabase());
+  EXPECT_EQ(script.StatementsExecuted(), 2);
+}
+
+TEST_F(FBQueryTest, ExecuteReportsTheServersError) {
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("insert into NOSUCH values (1)");
+  try {
+    q->Execute();
+    FAIL() << "no exception";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Message(),
+              "Dynamic SQL Error\n-SQL error code = -204\n-Table unknown\n-NOSUCH\n"
+              "-At line 1, column 13");
+  }
+}
+
+// A Firebird query whose dataset is of another class.
+class TMisfitQuery : public TqelDALQueryFB_IB {
+ public:
+  explicit TMisfitQuery(TCreateKey AKey) : TqelDALQueryFB_IB(AKey) {}
+
+ protected:
+  std::unique_ptr<TDataSet> DataSetCreate() override { return std::make_unique<TClientDataSet>(); }
+};
+
+TEST(FBQueryClassCheck, EveryOperationChecksTheDatasetClass) {
+  std::unique_ptr<TMisfitQuery> q = TqelDALQuery::Create<TMisfitQuery>();
+  const std::vector<std::pair<const char*, std::function<void()>>> operations = {
+      {"RecordCount", [&] { (void)q->RecordCount(); }},
+      {"Active", [&] { (void)q->Active(); }},
+      {"SetActive", [&] { q->SetActive(true); }},
+      {"SQL", [&] { (void)q->SQL(); }},
+      {"SetSQL", [&] { q->SetSQL("select 1 from rdb$database"); }},
+      {"Open", [&] { q->Open(); }},
+  };
+  for (const auto& [name, operation] : operations) {
+    try {
+      operation();
+      ADD_FAILURE() << name << ": no exception";
+    } catch (const EqelDALQuery& e) {
+      EXPECT_EQ(e.Message(),
+                "Interbase Query Dataset: das Dataset ist von der Klasse TClientDataSet und "
+                "kann nicht als TIBQuery angesprochen werden")
+          << name;
+      EXPECT_EQ(e.RaisingObject(), q.get()) << name;
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,70 @@
+#include "platform/ibx/IBClient.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <vector>
+
+#include "platform/ibx/IBError.h"
+#include "platform/rtl/OS.h"
+
+namespace qel::ibx {
+
+void PrepareLockFolder() {
+  const char* current = std::getenv("FIREBIRD_LOCK");
+  if (current && *current) return;
+  std::string dir = GetTempDirectory() + "qel-firebird-" + std::to_string(geteuid());
+  if (mkdir(dir.c_str(), 0700) != 0) {
+    if (errno != EEXIST)
+      throw EIBError("Sperrordner " + dir + " kann nicht angelegt werden: " + std::strerror(errno));
+    // An existing folder is used only when it is a real folder of this user that nobody else
+    // can write to; anything else could let another user tamper with the engine's locks.
+    struct stat st {};
+    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
+      throw EIBError("Sperrordner " + dir + " gehört nicht dem aktuellen Benutzer");
+    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0)
+      throw EIBError("Sperrordner " + dir +
+                     " kann nicht geschützt werden: " + std::strerror(errno));
+  }
+  setenv("FIREBIRD_LOCK", dir.c_str(), 0);
+}
+
+Firebird::IMaster* Master() {
+  static Firebird::IMaster* master = [] {
+    PrepareLockFolder();
+    return Firebird::fb_get_master_interface();
+  }();
+  return master;
+}
+
+Firebird::IUtil* Util() {
+  static Firebird::IUtil* util = Master()->getUtilInterface();
+  return util;
+}
+
+Firebird::IProvider* Dispatcher() {
+  // One provider for the process; it lives until the client library shuts down at exit.
+  static Firebird::IProvider* provider = Master()->getDispatcher();
+  return provider;
+}
+
+std::string StatusText(Firebird::IStatus* AStatus) {
+  std::vector<char> buf(4096);
+  for (;;) {
+    unsigned n = Util()->formatStatus(buf.data(), static_cast<unsigned>(buf.size()), AStatus);
+    // A text that fills the buffer may have been cut; try again with more room.
+    if (n < buf.size() - 1 || buf.size() >= 65536) return std::string(buf.data(), n);
+    buf.resize(buf.size() * 4);
+  }
+}
+
+void RaiseStatus(Firebird::IStatus* AStatus) {
+  const intptr_t* errors = AStatus->getErrors();
+  long code = (errors && errors[0] == isc_arg_gds) ? static_cast<long>(errors[1]) : 0;
+  throw EIBError(StatusText(AStatus), code);
+}
+
+}  // namespace qel::ibx

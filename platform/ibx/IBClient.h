@@ -1,0 +1,108 @@
+#pragma once
+// Private to platform/ibx: access to the Firebird client library's OO API. Only the sources of
+// this folder include it, so the client library's headers stay out of the public headers.
+
+#include <firebird/Interface.h>
+
+#include <string>
+#include <utility>
+
+namespace qel::ibx {
+
+// The client library's master interface. The first call prepares the embedded engine's lock
+// folder (see PrepareLockFolder) before the library reads its configuration.
+Firebird::IMaster* Master();
+Firebird::IUtil* Util();
+// The provider that routes "host:/path" to a server and a plain path to the embedded engine.
+Firebird::IProvider* Dispatcher();
+
+// Points FIREBIRD_LOCK at a folder private to the user below the temporary folder unless the
+// variable is already set: the engine's default lock folder is shared and often writable by
+// root only. Raises EIBError when the folder exists but is not the user's own.
+void PrepareLockFolder();
+
+// The text of a status vector: its messages in order, one per line (continuations start with
+// "-"), as the client library formats them.
+std::string StatusText(Firebird::IStatus* AStatus);
+// Raises EIBError with the status vector's text and first error code.
+[[noreturn]] void RaiseStatus(Firebird::IStatus* AStatus);
+
+// A status object with its throwing wrapper, disposed with the holder. Calls through the
+// wrapper raise Firebird::FbException; components translate it with Guard at their boundary.
+class TStatus {
+ public:
+  TStatus() : FStatus(Master()->getStatus()), FWrapper(FStatus) {}
+  ~TStatus() { FStatus->dispose(); }
+  TStatus(const TStatus&) = delete;
+  TStatus& operator=(const TStatus&) = delete;
+  Firebird::ThrowStatusWrapper* operator&() { return &FWrapper; }
+  Firebird::ThrowStatusWrapper* Get() { return &FWrapper; }
+
+ private:
+  Firebird::IStatus* FStatus;
+  Firebird::ThrowStatusWrapper FWrapper;
+};
+
+// Runs AFunc and turns a client-library exception into EIBError, once, at the boundary of a
+// component's public operation.
+template <class F>
+decltype(auto) Guard(F&& AFunc) {
+  try {
+    return std::forward<F>(AFunc)();
+  } catch (const Firebird::FbException& e) {
+    RaiseStatus(e.getStatus());
+  }
+}
+
+// Owns one reference to a reference-counted interface and releases it when it goes away.
+// Interfaces that need an orderly end (commit, detach, free) are ended explicitly first; the
+// release only cleans up what is left after a failure.
+template <class T>
+class TFbRef {
+ public:
+  TFbRef() = default;
+  explicit TFbRef(T* APtr) : FPtr(APtr) {}
+  ~TFbRef() { Reset(); }
+  TFbRef(TFbRef&& AOther) noexcept : FPtr(std::exchange(AOther.FPtr, nullptr)) {}
+  TFbRef& operator=(TFbRef&& AOther) noexcept {
+    if (this != &AOther) {
+      Reset();
+      FPtr = std::exchange(AOther.FPtr, nullptr);
+    }
+    return *this;
+  }
+  TFbRef(const TFbRef&) = delete;
+  TFbRef& operator=(const TFbRef&) = delete;
+
+  T* Get() const { return FPtr; }
+  T* operator->() const { return FPtr; }
+  explicit operator bool() const { return FPtr != nullptr; }
+  // Gives up ownership without releasing (the interface was ended by a call that frees it).
+  T* Detach() { return std::exchange(FPtr, nullptr); }
+  void Reset(T* APtr = nullptr) {
+    if (FPtr) FPtr->release();
+    FPtr = APtr;
+  }
+
+ private:
+  T* FPtr = nullptr;
+};
+
+// Owns a disposable (not reference-counted) interface such as an IXpbBuilder.
+template <class T>
+class TFbDisposable {
+ public:
+  explicit TFbDisposable(T* APtr) : FPtr(APtr) {}
+  ~TFbDisposable() {
+    if (FPtr) FPtr->dispose();
+  }
+  TFbDisposable(const TFbDisposable&) = delete;
+  TFbDisposable& operator=(const TFbDisposable&) = delete;
+  T* operator->() const { return FPtr; }
+  T* Get() const { return FPtr; }
+
+ private:
+  T* FPtr;
+};
+
+}  // namespace qel::ibx

@@ -1,0 +1,159 @@
+#pragma once
+// The InterBase client database and transaction components over the Firebird client library.
+// A database without a host name ("/path/file.fdb") is opened by the embedded engine in this
+// process; "host:/path" goes to a server. Connections always use the character set UTF8.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ibx/IBError.h"
+#include "platform/rtl/ClassRef.h"
+#include "platform/rtl/StringList.h"
+
+namespace Firebird {
+class IAttachment;
+class ITransaction;
+}  // namespace Firebird
+
+class TIBDatabase;
+class TIBTransaction;
+
+// Something that holds client-library objects of a database or transaction (a query's
+// statement and cursor) and must let go of them before the database detaches or the
+// transaction ends. Components register themselves while they are bound.
+class TIBClientObject {
+ public:
+  virtual ~TIBClientObject() = default;
+  // The transaction is about to commit or roll back: finish with its cursor.
+  virtual void TransactionEnding(TIBTransaction& ATransaction) = 0;
+  // The database is about to detach: free every statement.
+  virtual void DatabaseDisconnecting(TIBDatabase& ADatabase) = 0;
+  // The component is being destroyed: forget the pointer to it.
+  virtual void ComponentFreed(TObject& AComponent) = 0;
+};
+
+// One database file with its attachment.
+class TIBDatabase : public TObject {
+ public:
+  TIBDatabase();
+  ~TIBDatabase() override;
+  TIBDatabase(const TIBDatabase&) = delete;
+  TIBDatabase& operator=(const TIBDatabase&) = delete;
+  const TClassInfo* ClassType() const override { return StaticClassInfo(); }
+  static const TClassInfo* StaticClassInfo();
+
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  // Raises EIBError while connected.
+  void SetDatabaseName(const std::string& AValue);
+  // Connect parameters as name=value entries: "user_name", "password", "sql_role_name" and
+  // "lc_ctype" (only UTF8). CreateDatabase reads clause lines instead (see there).
+  TStringList& Params() { return FParams; }
+  const TStringList& Params() const { return FParams; }
+  int SQLDialect() const { return FSQLDialect; }
+  // 1 or 3; raises EIBError for other values.
+  void SetSQLDialect(int AValue);
+  // Kept for the component's shape; nothing ever prompts.
+  bool LoginPrompt() const { return FLoginPrompt; }
+  void SetLoginPrompt(bool AValue) { FLoginPrompt = AValue; }
+
+  // The transaction that queries and scripts use when they name none (borrowed).
+  TIBTransaction* DefaultTransaction() const { return FDefaultTransaction; }
+  void SetDefaultTransaction(TIBTransaction* AValue);
+
+  bool Connected() const { return FAttachment != nullptr; }
+  void SetConnected(bool AValue) { AValue ? Open() : Close(); }
+  // Attaches with the connect parameters; client-library errors raise EIBError.
+  void Open();
+  // Ends the transactions of this database with their default action, lets the bound queries
+  // free their statements and detaches. Nothing happens when not connected.
+  void Close();
+  // Creates the database file DatabaseName and stays attached to it. Params holds the clauses
+  // of the create-database statement, one or more per line: "user '<name>'",
+  // "password '<password>'", "page_size <bytes>", "default character set <name>". Raises
+  // EIBError when connected, for an unknown clause, or for a failure of the engine.
+  void CreateDatabase();
+  // Drops the attached database file; raises EIBError when not connected.
+  void DropDatabase();
+
+  // The client library's attachment, nullptr while not connected (for the components).
+  Firebird::IAttachment* Handle() const { return FAttachment; }
+  // Raises EIBError "Die Datenbank ist nicht geöffnet" unless connected.
+  void CheckActive() const;
+
+  void AddClient(TIBClientObject* AClient);
+  void RemoveClient(TIBClientObject* AClient);
+  void AddTransaction(TIBTransaction* ATransaction);
+  void RemoveTransaction(TIBTransaction* ATransaction);
+
+ private:
+  void AttachWith(const std::vector<unsigned char>& ADpb, bool ACreate);
+  void NotifyDisconnecting();
+  void ReleaseAttachment();
+
+  std::string FDatabaseName;
+  TStringList FParams;
+  int FSQLDialect = 3;
+  bool FLoginPrompt = false;
+  TIBTransaction* FDefaultTransaction = nullptr;
+  Firebird::IAttachment* FAttachment = nullptr;
+  std::vector<TIBClientObject*> FClients;
+  std::vector<TIBTransaction*> FTransactions;
+};
+
+// What a transaction does when its database closes while it is active.
+enum class TTransactionAction { taCommit, taRollback };
+
+// One transaction of a database. Its parameters default to read committed, record version,
+// wait: a statement sees what others committed before it and waits for locked rows.
+class TIBTransaction : public TObject {
+ public:
+  TIBTransaction();
+  ~TIBTransaction() override;
+  TIBTransaction(const TIBTransaction&) = delete;
+  TIBTransaction& operator=(const TIBTransaction&) = delete;
+  const TClassInfo* ClassType() const override { return StaticClassInfo(); }
+  static const TClassInfo* StaticClassInfo();
+
+  TIBDatabase* DefaultDatabase() const { return FDatabase; }
+  // Raises EIBError while active.
+  void SetDefaultDatabase(TIBDatabase* AValue);
+  // One option per line: read_committed, rec_version, no_rec_version, concurrency,
+  // consistency, wait, nowait, read, write. Read when the transaction starts.
+  TStringList& Params() { return FParams; }
+  TTransactionAction DefaultAction() const { return FDefaultAction; }
+  void SetDefaultAction(TTransactionAction AValue) { FDefaultAction = AValue; }
+
+  bool InTransaction() const { return FTransaction != nullptr; }
+  bool Active() const { return InTransaction(); }
+  // Raises EIBError when already active, without a connected database, or for an unknown
+  // parameter; client-library errors raise EIBError.
+  void StartTransaction();
+  // Starts the transaction unless it is active (statements need one).
+  void EnsureStarted();
+  // Commit and Rollback end the transaction; the bound queries first fetch their remaining
+  // rows so that what they show stays readable. Raise EIBError when not active.
+  void Commit();
+  void Rollback();
+  // Make the work permanent (or undo it) and go on in the same transaction context.
+  void CommitRetaining();
+  void RollbackRetaining();
+
+  // The client library's transaction, nullptr while not active (for the components).
+  Firebird::ITransaction* Handle() const { return FTransaction; }
+  void AddClient(TIBClientObject* AClient);
+  void RemoveClient(TIBClientObject* AClient);
+  // Called by the database when it goes away.
+  void DatabaseFreed();
+
+ private:
+  void CheckInTransaction() const;
+  void NotifyEnding();
+  void End(bool ACommit);
+
+  TIBDatabase* FDatabase = nullptr;
+  TStringList FParams;
+  TTransactionAction FDefaultAction = TTransactionAction::taCommit;
+  Firebird::ITransaction* FTransaction = nullptr;
+  std::vector<TIBClientObject*> FClients;
+};

@@ -1,0 +1,501 @@
+#include "platform/ibx/IBQuery.h"
+
+#include <cstring>
+#include <limits>
+
+#include "platform/ibx/IBClient.h"
+
+using namespace qel::ibx;
+
+QEL_DEFINE_CLASS(TIBQuery, TDataSet, TDataSetClass, TDataSetClass::Make<TIBQuery>)
+
+namespace {
+
+// Days between the engine's day 0 (1858-11-17) and the platform's (1899-12-30).
+constexpr int kDateOffset = 15018;
+// Engine time units (1/10000 s) per day.
+constexpr double kTimeUnitsPerDay = 864000000.0;
+
+// How a column's bytes in the message buffer become a value; chosen once per column at
+// prepare time so that the row loop is a plain switch.
+enum class TDecode {
+  dVarchar,
+  dChar,        // trailing blanks (the engine's padding) removed
+  dCharOctets,  // binary CHAR: bytes as they are
+  dSmallint,
+  dInteger,
+  dBigint,
+  dCurrency,     // SMALLINT/INTEGER/BIGINT with 1 to 4 decimals
+  dScaledFloat,  // integer types with more than 4 decimals
+  dFloat,
+  dDouble,
+  dDate,
+  dTime,
+  dTimestamp,
+  dBoolean,
+  dBlob,
+  dNull,
+};
+
+struct TColumn {
+  std::string Name;
+  TDecode Decode;
+  TFieldType FieldType;
+  unsigned SqlType;  // the engine's type without the nullable bit
+  unsigned Offset;
+  unsigned NullOffset;
+  unsigned Length;
+  int Size;  // field size: characters for texts
+  bool Required;
+  int64_t Factor;  // currency: multiplier to four decimals; scaled float: divisor
+};
+
+int BytesPerChar(unsigned ACharSet) {
+  switch (ACharSet) {
+    case 3:  // UNICODE_FSS
+      return 3;
+    case 4:   // UTF8
+    case 68:  // GB18030
+      return 4;
+    case 5:   // SJIS_0208
+    case 6:   // EUCJ_0208
+    case 44:  // KSC_5601
+    case 56:  // BIG_5
+    case 57:  // GB_2312
+    case 67:  // GBK / CP943C
+    case 69:
+      return 2;
+    default:
+      return 1;
+  }
+}
+
+int64_t Pow10(int AExp) {
+  int64_t r = 1;
+  while (AExp-- > 0) r *= 10;
+  return r;
+}
+
+TColumn DescribeColumn(Firebird::ThrowStatusWrapper* ASt, Firebird::IMessageMetadata* AMeta,
+                       unsigned AIndex) {
+  TColumn c;
+  const char* alias = AMeta->getAlias(ASt, AIndex);
+  c.Name = alias && *alias ? alias : "COLUMN" + std::to_string(AIndex + 1);
+  c.SqlType = AMeta->getType(ASt, AIndex) & ~1u;
+  c.Required = !AMeta->isNullable(ASt, AIndex);
+  c.Offset = AMeta->getOffset(ASt, AIndex);
+  c.NullOffset = AMeta->getNullOffset(ASt, AIndex);
+  c.Length = AMeta->getLength(ASt, AIndex);
+  c.Size = 0;
+  c.Factor = 1;
+  int scale = AMeta->getScale(ASt, AIndex);
+  unsigned charSet = AMeta->getCharSet(ASt, AIndex);
+  auto integer = [&](TDecode APlain, TFieldType AType) {
+    if (scale == 0) {
+      c.Decode = APlain;
+      c.FieldType = AType;
+    } else if (scale >= -4) {
+      c.Decode = TDecode::dCurrency;
+      c.FieldType = TFieldType::ftCurrency;
+      c.Factor = Pow10(4 + scale);
+    } else {
+      c.Decode = TDecode::dScaledFloat;
+      c.FieldType = TFieldType::ftFloat;
+      c.Factor = Pow10(-scale);
+    }
+  };
+  switch (c.SqlType) {
+    case SQL_VARYING:
+    case SQL_TEXT:
+      c.Decode = c.SqlType == SQL_VARYING ? TDecode::dVarchar
+                 : charSet == 1           ? TDecode::dCharOctets
+                                          : TDecode::dChar;
+      c.FieldType = TFieldType::ftString;
+      c.Size = static_cast<int>(c.Length) / BytesPerChar(charSet);
+      break;
+    case SQL_SHORT:
+      integer(TDecode::dSmallint, TFieldType::ftSmallint);
+      break;
+    case SQL_LONG:
+      integer(TDecode::dInteger, TFieldType::ftInteger);
+      break;
+    case SQL_INT64:
+      integer(TDecode::dBigint, TFieldType::ftLargeint);
+      break;
+    case SQL_FLOAT:
+      c.Decode = TDecode::dFloat;
+      c.FieldType = TFieldType::ftFloat;
+      break;
+    case SQL_DOUBLE:
+    case SQL_D_FLOAT:
+      c.Decode = TDecode::dDouble;
+      c.FieldType = TFieldType::ftFloat;
+      break;
+    case SQL_TYPE_DATE:
+      c.Decode = TDecode::dDate;
+      c.FieldType = TFieldType::ftDate;
+      break;
+    case SQL_TYPE_TIME:
+      c.Decode = TDecode::dTime;
+      c.FieldType = TFieldType::ftTime;
+      break;
+    case SQL_TIMESTAMP:
+      c.Decode = TDecode::dTimestamp;
+      c.FieldType = TFieldType::ftDateTime;
+      break;
+    case SQL_BOOLEAN:
+      c.Decode = TDecode::dBoolean;
+      c.FieldType = TFieldType::ftBoolean;
+      break;
+    case SQL_BLOB:
+      c.Decode = TDecode::dBlob;
+      c.FieldType = TFieldType::ftMemo;
+      break;
+    case SQL_NULL:
+      c.Decode = TDecode::dNull;
+      c.FieldType = TFieldType::ftString;
+      c.Size = 1;
+      break;
+    default:
+      throw EIBError("Die Spalte " + c.Name + " hat einen nicht unterstützten Datentyp (" +
+                     std::to_string(c.SqlType) + ")");
+  }
+  return c;
+}
+
+template <class T>
+T Read(const unsigned char* APos) {
+  T v;
+  std::memcpy(&v, APos, sizeof v);
+  return v;
+}
+
+}  // namespace
+
+// Everything of the client library a query holds: the prepared statement, its output layout,
+// the open cursor and the buffer one row is fetched into.
+struct TIBQuery::TState {
+  TStatus Status;
+  TFbRef<Firebird::IStatement> Statement;
+  TFbRef<Firebird::IMessageMetadata> Meta;
+  TFbRef<Firebird::IResultSet> Cursor;
+  unsigned StatementType = 0;
+  std::vector<TColumn> Columns;
+  std::vector<int> FieldColumns;  // column index of each field, in field order
+  std::vector<uint64_t> Buffer;   // 8-byte aligned, as the message layout expects
+
+  std::string ReadBlob(TIBTransaction& ATransaction, TIBDatabase& ADatabase,
+                       const unsigned char* APos) {
+    ISC_QUAD id = Read<ISC_QUAD>(APos);
+    Firebird::ThrowStatusWrapper* st = Status.Get();
+    TFbRef<Firebird::IBlob> blob(
+        ADatabase.Handle()->openBlob(st, ATransaction.Handle(), &id, 0, nullptr));
+    std::string text;
+    char chunk[32768];
+    for (;;) {
+      unsigned len = 0;
+      int r = blob->getSegment(st, sizeof chunk, chunk, &len);
+      if (r == Firebird::IStatus::RESULT_NO_DATA) break;
+      text.append(chunk, len);
+    }
+    blob->close(st);
+    blob.Detach();
+    return text;
+  }
+};
+
+TIBQuery::TIBQuery() : FState(std::make_unique<TState>()) {}
+
+TIBQuery::~TIBQuery() {
+  try {
+    Close();
+  } catch (...) {
+    // Closing frees client-library handles; a destructor cannot report their failure.
+  }
+  Unprepare();
+  SetDatabase(nullptr);
+  SetTransaction(nullptr);
+}
+
+void TIBQuery::SetDatabase(TIBDatabase* AValue) {
+  if (AValue == FDatabase) return;
+  Close();
+  Unprepare();
+  if (FDatabase) FDatabase->RemoveClient(this);
+  FDatabase = AValue;
+  if (FDatabase) FDatabase->AddClient(this);
+}
+
+void TIBQuery::SetTransaction(TIBTransaction* AValue) {
+  if (AValue == FTransaction) return;
+  Close();
+  if (FTransaction && FTransaction != FCursorTransaction) FTransaction->RemoveClient(this);
+  FTransaction = AValue;
+  if (FTransaction) FTransaction->AddClient(this);
+}
+
+void TIBQuery::SetSQL(const std::string& AText) {
+  Close();
+  Unprepare();
+  FSQL.SetText(AText);
+}
+
+TIBTransaction& TIBQuery::RunTransaction() const {
+  if (!FDatabase) throw EIBError("Der Abfrage ist keine Datenbank zugeordnet");
+  TIBTransaction* t = FTransaction ? FTransaction : FDatabase->DefaultTransaction();
+  if (!t) throw EIBError("Der Abfrage ist keine Transaktion zugeordnet");
+  return *t;
+}
+
+bool TIBQuery::Prepared() const {
+  return static_cast<bool>(FState->Statement);
+}
+
+void TIBQuery::Prepare() {
+  if (Prepared()) return;
+  TIBTransaction& tra = RunTransaction();
+  FDatabase->CheckActive();
+  std::string text = FSQL.Text();
+  if (Trim(text).empty()) throw EIBError("Die SQL-Anweisung der Abfrage ist leer");
+  tra.EnsureStarted();
+  TState& s = *FState;
+  Guard([&] {
+    Firebird::ThrowStatusWrapper* st = s.Status.Get();
+    TFbRef<Firebird::IStatement> stmt(FDatabase->Handle()->prepare(
+        st, tra.Handle(), 0, text.c_str(), static_cast<unsigned>(FDatabase->SQLDialect()),
+        Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+    TFbRef<Firebird::IMessageMetadata> meta(stmt->getOutputMetadata(st));
+    std::vector<TColumn> columns;
+    unsigned count = meta->getCount(st);
+    columns.reserve(count);
+    for (unsigned i = 0; i < count; ++i) {
+      TColumn c = DescribeColumn(st, meta.Get(), i);
+      // Equal names (two tables' ID) stay apart as NAME, NAME_1, NAME_2, ...
+      std::string base = c.Name;
+      for (int n = 1;; ++n) {
+        bool taken = false;
+        for (const TColumn& other : columns) taken = taken || SameText(other.Name, c.Name);
+        if (!taken) break;
+        c.Name = base + "_" + std::to_string(n);
+      }
+      columns.push_back(std::move(c));
+    }
+    s.StatementType = stmt->getType(st);
+    s.Buffer.assign((meta->getMessageLength(st) + 7) / 8, 0);
+    s.Columns = std::move(columns);
+    s.Meta = std::move(meta);
+    s.Statement = std::move(stmt);
+  });
+}
+
+void TIBQuery::Unprepare() {
+  CloseCursor();
+  TState& s = *FState;
+  if (s.Statement) {
+    try {
+      Guard([&] {
+        s.Statement->free(s.Status.Get());
+        s.Statement.Detach();
+      });
+    } catch (const EIBError&) {
+      // The statement dies with its attachment in any case; the reference is dropped below.
+    }
+  }
+  s.Statement.Reset();
+  s.Meta.Reset();
+  s.Columns.clear();
+}
+
+void TIBQuery::InternalOpen() {
+  TIBTransaction& tra = RunTransaction();
+  Prepare();
+  TState& s = *FState;
+  if (s.StatementType != isc_info_sql_stmt_select &&
+      s.StatementType != isc_info_sql_stmt_select_for_upd &&
+      s.StatementType != isc_info_sql_stmt_exec_procedure)
+    throw EIBError("Die SQL-Anweisung liefert keine Datenmenge; sie wird mit ExecSQL ausgeführt");
+  if (s.Columns.empty())
+    throw EIBError("Die SQL-Anweisung liefert keine Datenmenge; sie wird mit ExecSQL ausgeführt");
+  FieldDefs().Clear();
+  for (const TColumn& c : s.Columns) FieldDefs().Add(c.Name, c.FieldType, c.Size, c.Required);
+  bool ownFields = Fields().Count() > 0;
+  TDataSet::InternalOpen();
+  s.FieldColumns.clear();
+  for (int i = 0; i < Fields().Count(); ++i) {
+    int column = ownFields ? FieldDefs().IndexOf(Fields()[i]->FieldName()) : i;
+    if (column < 0)
+      throw EIBError("Das Feld " + Fields()[i]->FieldName() +
+                     " ist nicht in der Ergebnismenge der Abfrage");
+    s.FieldColumns.push_back(column);
+  }
+  tra.EnsureStarted();
+  Guard([&] {
+    Firebird::ThrowStatusWrapper* st = s.Status.Get();
+    s.Cursor.Reset(s.Statement->openCursor(st, tra.Handle(), nullptr, nullptr, s.Meta.Get(), 0));
+  });
+  FCursorTransaction = &tra;
+  tra.AddClient(this);
+}
+
+void TIBQuery::CloseCursor() {
+  TState& s = *FState;
+  if (s.Cursor) {
+    try {
+      Guard([&] {
+        s.Cursor->close(s.Status.Get());
+        s.Cursor.Detach();
+      });
+    } catch (const EIBError&) {
+      // A cursor whose transaction or attachment ended is gone already.
+    }
+    s.Cursor.Reset();
+  }
+  if (FCursorTransaction && FCursorTransaction != FTransaction)
+    FCursorTransaction->RemoveClient(this);
+  FCursorTransaction = nullptr;
+}
+
+void TIBQuery::InternalClose() {
+  CloseCursor();
+}
+
+bool TIBQuery::FetchRow(std::vector<Variant>& ARow) {
+  TState& s = *FState;
+  if (!s.Cursor) return false;
+  auto* buf = reinterpret_cast<unsigned char*>(s.Buffer.data());
+  int result = Guard([&] { return s.Cursor->fetchNext(s.Status.Get(), buf); });
+  if (result != Firebird::IStatus::RESULT_OK) {
+    CloseCursor();
+    return false;
+  }
+  for (int column : s.FieldColumns) {
+    const TColumn& c = s.Columns[column];
+    const unsigned char* p = buf + c.Offset;
+    if (Read<short>(buf + c.NullOffset)) {
+      ARow.push_back(Variant::Null());
+      continue;
+    }
+    switch (c.Decode) {
+      case TDecode::dVarchar:
+        ARow.emplace_back(
+            std::string(reinterpret_cast<const char*>(p) + 2, Read<unsigned short>(p)));
+        break;
+      case TDecode::dChar: {
+        size_t len = c.Length;
+        while (len > 0 && p[len - 1] == ' ') --len;
+        ARow.emplace_back(std::string(reinterpret_cast<const char*>(p), len));
+        break;
+      }
+      case TDecode::dCharOctets:
+        ARow.emplace_back(std::string(reinterpret_cast<const char*>(p), c.Length));
+        break;
+      case TDecode::dSmallint:
+        ARow.emplace_back(static_cast<int32_t>(Read<int16_t>(p)));
+        break;
+      case TDecode::dInteger:
+        ARow.emplace_back(Read<int32_t>(p));
+        break;
+      case TDecode::dBigint:
+        ARow.emplace_back(Read<int64_t>(p));
+        break;
+      case TDecode::dCurrency: {
+        int64_t v = c.SqlType == SQL_SHORT  ? Read<int16_t>(p)
+                    : c.SqlType == SQL_LONG ? Read<int32_t>(p)
+                                            : Read<int64_t>(p);
+        if (v > std::numeric_limits<int64_t>::max() / c.Factor ||
+            v < std::numeric_limits<int64_t>::min() / c.Factor)
+          throw EIBError("Der Wert der Spalte " + c.Name +
+                         " ist zu groß für ein Währungsfeld (höchstens 922337203685477)");
+        ARow.emplace_back(Currency{v * c.Factor});
+        break;
+      }
+      case TDecode::dScaledFloat: {
+        int64_t v = c.SqlType == SQL_SHORT  ? Read<int16_t>(p)
+                    : c.SqlType == SQL_LONG ? Read<int32_t>(p)
+                                            : Read<int64_t>(p);
+        ARow.emplace_back(static_cast<double>(v) / static_cast<double>(c.Factor));
+        break;
+      }
+      case TDecode::dFloat:
+        ARow.emplace_back(static_cast<double>(Read<float>(p)));
+        break;
+      case TDecode::dDouble:
+        ARow.emplace_back(Read<double>(p));
+        break;
+      case TDecode::dDate:
+        ARow.push_back(Variant::FromDateTime(Read<ISC_DATE>(p) - kDateOffset));
+        break;
+      case TDecode::dTime:
+        ARow.push_back(Variant::FromDateTime(Read<ISC_TIME>(p) / kTimeUnitsPerDay));
+        break;
+      case TDecode::dTimestamp: {
+        ISC_TIMESTAMP ts = Read<ISC_TIMESTAMP>(p);
+        double days = static_cast<double>(ts.timestamp_date - kDateOffset);
+        double frac = ts.timestamp_time / kTimeUnitsPerDay;
+        // Before 1899-12-30 the platform counts the time of day away from zero.
+        ARow.push_back(Variant::FromDateTime(days < 0 ? days - frac : days + frac));
+        break;
+      }
+      case TDecode::dBoolean:
+        ARow.emplace_back(*p != 0);
+        break;
+      case TDecode::dBlob:
+        ARow.emplace_back(Guard([&] { return s.ReadBlob(*FCursorTransaction, *FDatabase, p); }));
+        break;
+      case TDecode::dNull:
+        ARow.push_back(Variant::Null());
+        break;
+    }
+  }
+  return true;
+}
+
+void TIBQuery::ExecSQL() {
+  Close();
+  TIBTransaction& tra = RunTransaction();
+  Prepare();
+  tra.EnsureStarted();
+  TState& s = *FState;
+  FRowsAffected = -1;
+  Guard([&] {
+    Firebird::ThrowStatusWrapper* st = s.Status.Get();
+    if (s.StatementType == isc_info_sql_stmt_select ||
+        s.StatementType == isc_info_sql_stmt_select_for_upd) {
+      TFbRef<Firebird::IResultSet> rs(
+          s.Statement->openCursor(st, tra.Handle(), nullptr, nullptr, s.Meta.Get(), 0));
+      rs->close(st);
+      rs.Detach();
+      return;
+    }
+    auto* buf = s.Columns.empty() ? nullptr : reinterpret_cast<unsigned char*>(s.Buffer.data());
+    s.Statement->execute(st, tra.Handle(), nullptr, nullptr, buf ? s.Meta.Get() : nullptr, buf);
+    FRowsAffected = static_cast<int>(s.Statement->getAffectedRecords(st));
+  });
+}
+
+void TIBQuery::TransactionEnding(TIBTransaction& ATransaction) {
+  // The cursor dies with its transaction: the remaining rows are fetched first, so the open
+  // result stays complete and readable.
+  if (&ATransaction == FCursorTransaction && FState->Cursor) {
+    FetchAll();
+    CloseCursor();
+  }
+}
+
+void TIBQuery::DatabaseDisconnecting(TIBDatabase& ADatabase) {
+  if (&ADatabase == FDatabase) Unprepare();
+}
+
+void TIBQuery::ComponentFreed(TObject& AComponent) {
+  if (&AComponent == FCursorTransaction) {
+    FState->Cursor.Reset();  // ended with its transaction
+    FCursorTransaction = nullptr;
+  }
+  if (&AComponent == FTransaction) FTransaction = nullptr;
+  if (&AComponent == FDatabase) {
+    FState->Cursor.Reset();
+    FState->Statement.Reset();
+    FState->Meta.Reset();
+    FDatabase = nullptr;
+  }
+}

@@ -1,0 +1,68 @@
+#pragma once
+// The InterBase client query component: a read-only dataset over the rows of one SQL
+// statement. Opening prepares the statement and opens a cursor; rows are fetched on demand
+// into the dataset's buffer, so Prior and Last work on what was fetched. Columns become field
+// objects by type: character types TStringField (Size in characters), SMALLINT and INTEGER
+// TIntegerField, BIGINT TLargeintField, NUMERIC/DECIMAL with up to 4 decimals TCurrencyField
+// (more decimals and FLOAT/DOUBLE PRECISION TFloatField), DATE TDateField, TIME TTimeField,
+// TIMESTAMP TDateTimeField, BOOLEAN TBooleanField, BLOBs TMemoField.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/db/DataSet.h"
+#include "platform/ibx/IBDatabase.h"
+
+class TIBQuery : public TDataSet, private TIBClientObject {
+ public:
+  QEL_DECLARE_CLASS(TDataSetClass)
+  TIBQuery();
+  ~TIBQuery() override;
+
+  TIBDatabase* Database() const { return FDatabase; }
+  // Closes the query when the database changes.
+  void SetDatabase(TIBDatabase* AValue);
+  // The transaction statements run in; the database's default transaction when none.
+  TIBTransaction* Transaction() const { return FTransaction; }
+  void SetTransaction(TIBTransaction* AValue);
+
+  // The SQL text as lines.
+  const TStringList& SQL() const { return FSQL; }
+  // Replaces the SQL text; an open query is closed and the prepared statement dropped.
+  void SetSQL(const std::string& AText);
+
+  // Prepares the statement (opening prepares on its own). Raises EIBError without database or
+  // for the server's errors.
+  void Prepare();
+  void Unprepare();
+  bool Prepared() const;
+  // Runs a statement that returns no rows (starting the transaction when needed); the
+  // server's errors raise EIBError. A select runs and its rows are dropped.
+  void ExecSQL();
+  // Rows changed by the last ExecSQL, -1 when unknown.
+  int RowsAffected() const { return FRowsAffected; }
+
+ protected:
+  void InternalOpen() override;
+  void InternalClose() override;
+  bool FetchRow(std::vector<Variant>& ARow) override;
+  // Query results are read-only; changes are written with statements.
+  bool CanModify() const override { return false; }
+
+ private:
+  struct TState;
+
+  void TransactionEnding(TIBTransaction& ATransaction) override;
+  void DatabaseDisconnecting(TIBDatabase& ADatabase) override;
+  void ComponentFreed(TObject& AComponent) override;
+  TIBTransaction& RunTransaction() const;
+  void CloseCursor();
+
+  TIBDatabase* FDatabase = nullptr;
+  TIBTransaction* FTransaction = nullptr;
+  TIBTransaction* FCursorTransaction = nullptr;  // the transaction the open cursor lives in
+  TStringList FSQL;
+  int FRowsAffected = -1;
+  std::unique_ptr<TState> FState;
+};

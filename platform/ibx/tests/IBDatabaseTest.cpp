@@ -1,0 +1,160 @@
+#include "platform/ibx/IBDatabase.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/ibx/IBQuery.h"
+#include "platform/ibx/tests/IBTestSupport.h"
+#include "platform/rtl/OS.h"
+
+namespace {
+
+// The first value of a one-row select.
+Variant SelectValue(TIBDatabase& ADatabase, const std::string& ASQL) {
+  TIBQuery q;
+  q.SetDatabase(&ADatabase);
+  q.SetSQL(ASQL);
+  q.Open();
+  return q.Fields()[0]->AsVariant();
+}
+
+TEST(IBDatabase, CreatesWithTheGivenClausesAndStaysAttached) {
+  TIBTestDatabase db;
+  EXPECT_TRUE(db.Database->Connected());
+  EXPECT_TRUE(FileExists(db.Folder.File("test.fdb")));
+  EXPECT_EQ(SelectValue(*db.Database, "select mon$page_size from mon$database").AsInteger(), 4096);
+  EXPECT_EQ(
+      Trim(SelectValue(*db.Database, "select rdb$character_set_name from rdb$database").AsString()),
+      "UTF8");
+  // The connection's own character set is UTF8 too.
+  EXPECT_EQ(Trim(SelectValue(*db.Database,
+                             "select c.rdb$character_set_name from mon$attachments a "
+                             "join rdb$character_sets c "
+                             "on c.rdb$character_set_id = a.mon$character_set_id "
+                             "where a.mon$attachment_id = current_connection")
+                     .AsString()),
+            "UTF8");
+}
+
+TEST(IBDatabase, ClosesOpensAndDrops) {
+  TIBTestDatabase db;
+  db.Database->Close();
+  EXPECT_FALSE(db.Database->Connected());
+  db.Database->Close();  // nothing happens
+  db.Database->Open();
+  EXPECT_TRUE(db.Database->Connected());
+  db.Database->DropDatabase();
+  EXPECT_FALSE(db.Database->Connected());
+  EXPECT_FALSE(FileExists(db.Folder.File("test.fdb")));
+}
+
+TEST(IBDatabase, RefusesAnUnknownCreateClause) {
+  TTempFolder folder;
+  TIBDatabase db;
+  db.SetDatabaseName(folder.File("x.fdb"));
+  db.Params().Add("user 'SYSDBA' length 20");
+  try {
+    db.CreateDatabase();
+    FAIL() << "no exception";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Message(), "CREATE DATABASE: die Klausel length wird nicht unterstützt");
+  }
+  EXPECT_FALSE(FileExists(folder.File("x.fdb")));
+}
+
+TEST(IBDatabase, ReportsTheStatusVectorOfAFailedAttach) {
+  TTempFolder folder;
+  TIBDatabase db;
+  db.SetDatabaseName(folder.File("missing.fdb"));
+  db.Params().Add("user_name=SYSDBA");
+  try {
+    db.Open();
+    FAIL() << "no exception";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Message(), "I/O error during \"open\" operation for file \"" +
+                               folder.File("missing.fdb") +
+                               "\"\n-Error while trying to open file\n-No such file or directory");
+    EXPECT_EQ(e.IBErrorCode(), 335544344);  // isc_io_error
+  }
+  EXPECT_FALSE(db.Connected());
+}
+
+TEST(IBDatabase, ChecksItsSettings) {
+  TIBDatabase db;
+  EXPECT_THROW(db.SetSQLDialect(2), EIBError);
+  db.SetSQLDialect(1);
+  EXPECT_EQ(db.SQLDialect(), 1);
+  db.Params().Add("lc_ctype=WIN1252");
+  db.SetDatabaseName("/nowhere/x.fdb");
+  try {
+    db.Open();
+    FAIL() << "no exception";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Message(), "Verbindungen verwenden immer den Zeichensatz UTF8, nicht WIN1252");
+  }
+}
+
+TEST(IBDatabase, RefusesANewNameWhileConnected) {
+  TIBTestDatabase db;
+  EXPECT_THROW(db.Database->SetDatabaseName("/tmp/other.fdb"), EIBError);
+  EXPECT_EQ(db.Database->DatabaseName(), db.Folder.File("test.fdb"));
+}
+
+TEST(IBTransaction, StartsCommitsAndRollsBack) {
+  TIBTestDatabase db;
+  db.Exec("create table T (N integer);");
+  TIBTransaction& t = *db.Transaction;
+  EXPECT_FALSE(t.InTransaction());
+  t.StartTransaction();
+  EXPECT_TRUE(t.Active());
+  EXPECT_THROW(t.StartTransaction(), EIBError);
+  db.Exec("insert into T values (1);");  // commits
+  t.StartTransaction();
+  TIBQuery q;
+  q.SetDatabase(db.Database.get());
+  q.SetSQL("insert into T values (2)");
+  q.ExecSQL();
+  EXPECT_EQ(q.RowsAffected(), 1);
+  t.Rollback();
+  EXPECT_FALSE(t.InTransaction());
+  EXPECT_THROW(t.Commit(), EIBError);
+  EXPECT_EQ(SelectValue(*db.Database, "select count(*) from T").AsInteger(), 1);
+  EXPECT_TRUE(t.InTransaction());  // the select started it
+}
+
+TEST(IBTransaction, ReadCommittedSeesWhatOthersCommitted) {
+  TIBTestDatabase db;
+  db.Exec("create table T (N integer);");
+  db.Transaction->StartTransaction();
+  EXPECT_EQ(SelectValue(*db.Database, "select count(*) from T").AsInteger(), 0);
+
+  TIBDatabase other;
+  TIBTransaction otherTransaction;
+  other.SetDefaultTransaction(&otherTransaction);
+  other.SetDatabaseName(db.Database->DatabaseName());
+  other.Params().Add("user_name=SYSDBA");
+  other.Open();
+  TIBQuery insert;
+  insert.SetDatabase(&other);
+  insert.SetSQL("insert into T values (7)");
+  insert.ExecSQL();
+  otherTransaction.Commit();
+
+  EXPECT_TRUE(db.Transaction->InTransaction());
+  EXPECT_EQ(SelectValue(*db.Database, "select count(*) from T").AsInteger(), 1);
+}
+
+TEST(IBTransaction, CloseCommitsAnActiveTransaction) {
+  TIBTestDatabase db;
+  db.Exec("create table T (N integer);");
+  TIBQuery q;
+  q.SetDatabase(db.Database.get());
+  q.SetSQL("insert into T values (1)");
+  q.ExecSQL();
+  EXPECT_TRUE(db.Transaction->InTransaction());
+  db.Database->Close();
+  EXPECT_FALSE(db.Transaction->InTransaction());
+  db.Database->Open();
+  EXPECT_EQ(SelectValue(*db.Database, "select count(*) from T").AsInteger(), 1);
+}
+
+}  // namespace

@@ -1,0 +1,145 @@
+#include "verifier/vrfCreateDatabase.h"
+
+#include <exception>
+#include <optional>
+#include <ostream>
+#include <utility>
+
+#include "dal/qelDALConnection.h"
+#include "dal/qelSQLScript.h"
+#include "foundation/qelFileUtil.h"
+#include "platform/rtl/OS.h"
+
+namespace {
+
+// The first line of a statement that is not a comment, for progress and error messages.
+std::string StatementCaption(const std::string& AText) {
+  std::size_t begin = 0;
+  std::string line;
+  while (begin < AText.size()) {
+    std::size_t end = AText.find('\n', begin);
+    if (end == std::string::npos) end = AText.size();
+    line = AText.substr(begin, end - begin);
+    while (!line.empty() && static_cast<unsigned char>(line.back()) <= ' ') line.pop_back();
+    std::size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line.compare(first, 2, "--") != 0) return line.substr(first);
+    begin = end + 1;
+  }
+  return line;
+}
+
+// What a running script reports to: the statement workers are built by the script from its
+// class reference with the connection only, so the job hands them its stream through this
+// (the program is single-threaded and runs one script at a time).
+struct TScriptProgress {
+  std::ostream* Out = nullptr;
+  std::optional<TqelSQLStatement> Failed;  // the statement that raised, if any
+};
+TScriptProgress* CurrentProgress = nullptr;
+
+// Makes a progress current for the lifetime of the scope.
+struct TProgressScope {
+  explicit TProgressScope(TScriptProgress& AProgress) { CurrentProgress = &AProgress; }
+  ~TProgressScope() { CurrentProgress = nullptr; }
+  TProgressScope(const TProgressScope&) = delete;
+  TProgressScope& operator=(const TProgressScope&) = delete;
+};
+
+// Prints every statement before it runs and remembers the one that fails.
+class TvrfStatementWorker : public TqelSQLScript::TExecWorker {
+ public:
+  QEL_DECLARE_CLASS(TqelSQLStatementWorkerClass)
+  using TExecWorker::TExecWorker;
+
+  void Execute(PqelSQLStatement AStatement) override {
+    if (CurrentProgress && CurrentProgress->Out)
+      *CurrentProgress->Out << "  #" << AStatement->Index + 1 << " (Zeile " << AStatement->RowNum
+                            << "): " << StatementCaption(AStatement->SQLStatement) << std::endl;
+    try {
+      TExecWorker::Execute(AStatement);
+    } catch (...) {
+      if (CurrentProgress) CurrentProgress->Failed = *AStatement;
+      throw;
+    }
+  }
+};
+
+std::string DescribeException(std::exception_ptr AException) {
+  try {
+    std::rethrow_exception(AException);
+  } catch (const Exception& E) {
+    return std::string(E.ClassName()) + ": " + E.Message();
+  } catch (const std::exception& E) {
+    return E.what();
+  } catch (...) {
+    return "unbekannte Ausnahme";
+  }
+}
+
+}  // namespace
+
+QEL_DEFINE_CLASS(TvrfStatementWorker, TqelSQLScript::TExecWorker, TqelSQLStatementWorkerClass,
+                 TqelSQLStatementWorkerClass::Make<TvrfStatementWorker>)
+
+TvrfCreateDatabase::TvrfCreateDatabase(TqelDALConnection& AConnection, std::string ACfgPath,
+                                       std::ostream& AOut)
+    : FConnection(AConnection), FCfgPath(std::move(ACfgPath)), FOut(AOut) {}
+
+std::string TvrfCreateDatabase::DDLScriptFileName() const {
+  return AppendBackslash(FCfgPath) + "DBScript/Create qelV2Dev Database DDL (" +
+         FConnection.DBMSName() + ").sql";
+}
+
+std::string TvrfCreateDatabase::DMLScriptFileName() const {
+  return AppendBackslash(FCfgPath) + "DBScript/Create qelV2Dev Database DML.sql";
+}
+
+void TvrfCreateDatabase::Execute() {
+  const std::string name = FConnection.Parameters().Values("TestDatabaseName");
+  if (name.empty())
+    throw EvrfCreateDatabase(
+        this,
+        "Die Verbindung nennt keine Testdatenbank: der Schlüssel \"TestDatabaseName\" fehlt "
+        "oder ist leer");
+  try {
+    FConnection.Close();
+    if (FConnection.DatabaseExists(name)) {
+      FOut << "Datenbank \"" << name << "\" wird gelöscht" << std::endl;
+      FConnection.DatabaseDrop(name);
+    }
+    FOut << "Datenbank \"" << name << "\" wird angelegt" << std::endl;
+    FConnection.DatabaseCreate(name);
+  } catch (...) {
+    std::exception_ptr e = std::current_exception();
+    throw EvrfCreateDatabase(
+        this, "Datenbank \"" + name + "\" kann nicht neu angelegt werden: " + DescribeException(e),
+        e);
+  }
+  RunScript(DDLScriptFileName());
+  RunScript(DMLScriptFileName());
+  FConnection.Close();
+  FOut << "Datenbank \"" << name << "\" ist erstellt" << std::endl;
+}
+
+void TvrfCreateDatabase::RunScript(const std::string& AFileName) {
+  FOut << "Skript \"" << AFileName << "\"" << std::endl;
+  TScriptProgress progress;
+  progress.Out = &FOut;
+  TqelSQLScript script(FConnection);
+  script.SetFileName(AFileName);
+  script.SetStatementWorkerClass(TvrfStatementWorker::StaticClassInfo());
+  try {
+    TProgressScope scope(progress);
+    script.Execute();
+  } catch (...) {
+    std::exception_ptr e = std::current_exception();
+    std::string message = "Skript \"" + AFileName + "\"";
+    if (progress.Failed)
+      message += ": Anweisung #" + std::to_string(progress.Failed->Index + 1) + " (Zeile " +
+                 std::to_string(progress.Failed->RowNum) + ", \"" +
+                 StatementCaption(progress.Failed->SQLStatement) + "\") ist fehlgeschlagen";
+    else
+      message += " kann nicht ausgeführt werden";
+    throw EvrfCreateDatabase(this, message + ": " + DescribeException(e), e);
+  }
+}

@@ -1,0 +1,40 @@
+#pragma once
+// Creates the development database of a connection from the SQL scripts of the configuration
+// folder: drops and creates the database named by the connection's parameter
+// "TestDatabaseName", then runs "DBScript/Create qelV2Dev Database DDL (<DBMS>).sql" (DBMS: the
+// connection's DBMSName) and "DBScript/Create qelV2Dev Database DML.sql", writing the progress
+// of every statement to a stream.
+
+#include <iosfwd>
+#include <string>
+
+#include "foundation/qelExceptions.h"
+
+class TqelDALConnection;
+
+// A failure while creating the development database; the cause is the inner exception.
+QEL_DECLARE_EXCEPTION(EvrfCreateDatabase, EqelException);
+
+class TvrfCreateDatabase {
+ public:
+  // AConnection (set up, open or not) and AOut are borrowed; ACfgPath is the configuration
+  // folder that holds "DBScript/".
+  TvrfCreateDatabase(TqelDALConnection& AConnection, std::string ACfgPath, std::ostream& AOut);
+
+  // The DDL script for the connection's DBMS and the DML script, full names.
+  std::string DDLScriptFileName() const;
+  std::string DMLScriptFileName() const;
+
+  // Drops and creates the test database and runs both scripts, each in one transaction; the
+  // connection is closed afterwards. Raises EvrfCreateDatabase naming the database, or the
+  // script, statement number, line and first line of a failing statement, with the failure as
+  // inner exception and its class and message in the text.
+  void Execute();
+
+ private:
+  void RunScript(const std::string& AFileName);
+
+  TqelDALConnection& FConnection;
+  std::string FCfgPath;
+  std::ostream& FOut;
+};
