@@ -274,42 +274,70 @@ int OpenActiveView(TqelDALConnection& AConnection, const TqelDataObjectDefinitio
   return query->RecordCount();
 }
 
-TEST_F(vrfCreateDatabaseTest, SampleDefinitionsOfferTheirFieldsAndEveryViewSelects) {
+// The class of the result column that Firebird delivers for a view field: the definition's class,
+// except where the engine fixes the type: count(*) is a BIGINT, and Booleans are stored as
+// SMALLINT 0/1 because the dialect writes Boolean literals as 1 and 0, which a BOOLEAN column
+// rejects.
+std::string EngineClassName(const TqelDODefViewField& AColumn) {
+  if (AColumn.AggFunc() == doafCount) return "TLargeintField";
+  const std::string& name = AColumn.TblFieldClass()->ClassName();
+  return name == "TBooleanField" ? "TIntegerField" : name;
+}
+
+class vrfSampleDefinitionTest : public vrfCreateDatabaseTest,
+                                public testing::WithParamInterface<TSampleDefinition> {};
+
+// Every view of the definition selects rows, and each result column has the class that the
+// definition gives its table field.
+TEST_P(vrfSampleDefinitionTest, OffersItsFieldsAndEveryViewSelects) {
+  const TSampleDefinition& sample = GetParam();
   ASSERT_EQ(RunVerifier(), 0) << FOut << FErr;
   std::unique_ptr<TqelDALConnection> db = OpenDatabase();
-  for (const TSampleDefinition& sample : SampleDefinitions) {
-    SCOPED_TRACE(sample.File);
-    std::string name = sample.File;
-    name.erase(name.find('.'));
-    TqelDataObjectDefinition def;
-    def.InitDefinition(name, (FRoot / "Config" / "DOD" / sample.File).string());
-    EXPECT_EQ(def.MainTablePKName(), sample.PKName);
-    EXPECT_EQ(def.MainTableKKValueMode(), sample.PKMode);
-    if (sample.PKMode == pkmSerial) {
-      EXPECT_NE(def.MainTablePKSequenceName(), "");
+  std::string name = sample.File;
+  name.erase(name.find('.'));
+  TqelDataObjectDefinition def;
+  def.InitDefinition(name, (FRoot / "Config" / "DOD" / sample.File).string());
+  EXPECT_EQ(def.MainTablePKName(), sample.PKName);
+  EXPECT_EQ(def.MainTableKKValueMode(), sample.PKMode);
+  if (sample.PKMode == pkmSerial) {
+    EXPECT_NE(def.MainTablePKSequenceName(), "");
+  }
+
+  TqelDODefView* main = def.ActiveView();
+  ASSERT_NE(main, nullptr);
+  for (const auto& [fields, fromMainTable] :
+       {std::pair{&sample.MainFields, true}, std::pair{&sample.JoinedFields, false}})
+    for (const std::string& field : *fields) {
+      TqelDODefViewField* column = main->FieldByName(field);
+      ASSERT_NE(column, nullptr) << field;
+      EXPECT_EQ(column->TblAlias() == def.MainTableAlias(), fromMainTable) << field;
     }
+  for (const std::string& view : sample.OtherViews)
+    EXPECT_NE(def.ViewList().GetByName(view), nullptr) << view;
 
-    TqelDODefView* main = def.ActiveView();
-    ASSERT_NE(main, nullptr);
-    std::vector<std::string> columns;
-    for (const auto& [fields, fromMainTable] :
-         {std::pair{&sample.MainFields, true}, std::pair{&sample.JoinedFields, false}})
-      for (const std::string& field : *fields) {
-        columns.push_back(field);
-        TqelDODefViewField* column = main->FieldByName(field);
-        ASSERT_NE(column, nullptr) << field;
-        EXPECT_EQ(column->TblAlias() == def.MainTableAlias(), fromMainTable) << field;
-      }
-
-    for (const std::string& view : sample.OtherViews)
-      EXPECT_NE(def.ViewList().GetByName(view), nullptr) << view;
-    for (int i = 0; i < def.ViewCount(); ++i) {
-      def.SelectActiveView(def.ViewList().Items(i)->Name());
-      const std::string context = name + " view " + def.ViewList().Items(i)->Name();
-      EXPECT_GT(OpenActiveView(*db, def, context, i == 0 ? &columns : nullptr), 0) << context;
+  for (int i = 0; i < def.ViewCount(); ++i) {
+    TqelDODefView* view = def.ViewList().Items(i);
+    def.SelectActiveView(view->Name());
+    SCOPED_TRACE(name + " view " + view->Name());
+    std::unique_ptr<TqelDALQuery> query = db->DAOQueryCreate();
+    query->SetSQL(def.SQLSelect());
+    ASSERT_NO_THROW(query->Open()) << def.SQLSelect();
+    EXPECT_GT(query->RecordCount(), 0);
+    for (int f = 0; f < view->FieldCount(); ++f) {
+      const TqelDODefViewField* column = view->Fields(f);
+      TField* field = query->DataSet().FindField(column->FieldName());
+      ASSERT_NE(field, nullptr) << column->FieldName();
+      EXPECT_EQ(field->ClassName(), EngineClassName(*column)) << column->FieldName();
     }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(SampleDefinitions, vrfSampleDefinitionTest,
+                         testing::ValuesIn(SampleDefinitions),
+                         [](const testing::TestParamInfo<TSampleDefinition>& AInfo) {
+                           std::string file = AInfo.param.File;
+                           return file.substr(0, file.find('.'));
+                         });
 
 // The VAT rates aggregated per VAT type in a view added at run time, as the grouped VAT list
 // builds it: one row per VAT type.
