@@ -8,6 +8,7 @@
 #include <typeinfo>
 #include <vector>
 
+#include "foundation/qelString.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/OS.h"
@@ -29,24 +30,6 @@ const TqelSQLStatementWorkerClass* TqelSQLScript::TExecWorker::StaticClassInfo()
 
 namespace {
 
-void AppendUtf8(std::string& AOut, uint32_t ACode) {
-  if (ACode < 0x80) {
-    AOut += static_cast<char>(ACode);
-  } else if (ACode < 0x800) {
-    AOut += static_cast<char>(0xC0 | (ACode >> 6));
-    AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-  } else if (ACode < 0x10000) {
-    AOut += static_cast<char>(0xE0 | (ACode >> 12));
-    AOut += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
-    AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-  } else {
-    AOut += static_cast<char>(0xF0 | (ACode >> 18));
-    AOut += static_cast<char>(0x80 | ((ACode >> 12) & 0x3F));
-    AOut += static_cast<char>(0x80 | ((ACode >> 6) & 0x3F));
-    AOut += static_cast<char>(0x80 | (ACode & 0x3F));
-  }
-}
-
 // The text of a file as UTF-8: a byte-order mark selects UTF-8 or UTF-16 (and is dropped);
 // without one the bytes are the system's code page, which is UTF-8 here. Hand-written because
 // it is a dozen lines and the standard library's converters are deprecated.
@@ -66,12 +49,12 @@ std::string DecodeText(const std::string& ABytes) {
     if (u >= 0xD800 && u < 0xDC00 && i + 3 < ABytes.size()) {
       uint32_t low = unit(i + 2);
       if (low >= 0xDC00 && low < 0xE000) {
-        AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
+        out += Utf8Encode(0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
         i += 2;
         continue;
       }
     }
-    AppendUtf8(out, u);
+    out += Utf8Encode(u);
   }
   return out;
 }
