@@ -167,15 +167,28 @@ void TqelDALConnectionFB_IB::TranStartExecute() {
   // its work is committed before the explicit transaction begins.
   if (FIBTransaction->InTransaction()) FIBTransaction->Commit();
   FIBTransaction->StartTransaction();
+  FTranStart = FIBTransaction->StartCount();
+  // Work its owner has not committed is undone, not committed, when the connection closes or
+  // goes away meanwhile.
+  FIBTransaction->SetDefaultAction(TTransactionAction::taRollback);
 }
 
 void TqelDALConnectionFB_IB::TranCommitExecute() {
-  // A script may have ended the transaction itself (COMMIT); then there is nothing left.
-  if (FIBTransaction->InTransaction()) FIBTransaction->Commit();
+  // When the transaction TranStart began has ended meanwhile (closing the connection undid its
+  // work), a commit now, even of a transaction a later statement started, must not be
+  // reported as committing that work.
+  if (!FIBTransaction->InTransaction() || FIBTransaction->StartCount() != FTranStart)
+    throw EqelDALConnection(
+        this,
+        "Firebird IB TranCommit: die mit TranStart begonnene Transaktion ist nicht mehr aktiv");
+  FIBTransaction->Commit();
+  FIBTransaction->SetDefaultAction(TTransactionAction::taCommit);
 }
 
 void TqelDALConnectionFB_IB::TranRollbackExecute(std::exception_ptr) {
+  // An ended transaction has nothing left to undo; raising would hide the caller's failure.
   if (FIBTransaction->InTransaction()) FIBTransaction->Rollback();
+  FIBTransaction->SetDefaultAction(TTransactionAction::taCommit);
 }
 
 void TqelDALConnectionFB_IB::DAOQueryBind(TqelDALQuery& AQuery) {

@@ -76,7 +76,9 @@ class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
   std::string ActiveDatabase() const override;
   void SetActiveDatabase(const std::string& AValue) override;
 
-  // Attach and detach the database; client-library errors raise EIBError.
+  // Attach and detach the database; client-library errors raise EIBError. Detaching (and
+  // destroying the connection) commits what statements did outside TranStart, and rolls back
+  // a transaction begun with TranStart that was not finished.
   void Open() override;
   void Close() override;
   // Binds a TIBQuery to the database and its default transaction; raises
@@ -93,6 +95,7 @@ class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
   // whole number) and the connect parameters.
   void ParametersApply() override;
   void TranStartExecute() override;
+  // Raises EqelDALConnection when the transaction TranStart began has ended meanwhile.
   void TranCommitExecute() override;
   void TranRollbackExecute(std::exception_ptr aOrigException) override;
   void DAOQueryBind(TqelDALQuery& AQuery) override;
@@ -105,4 +108,5 @@ class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
   std::unique_ptr<TIBDatabase> FIBDB;
   std::unique_ptr<TIBTransaction> FIBTransaction;
   bool FKeepConnection = false;
+  unsigned FTranStart = 0;  // the default transaction's StartCount when TranStart began it
 };

@@ -1,27 +1,9 @@
 #include "dal/qelDALConnectionManager.h"
 
-#include <cxxabi.h>
-
-#include <cstdlib>
-#include <typeinfo>
-
 #include "platform/rtl/IniFile.h"
 
 QEL_DEFINE_CLASS(TqelDALConnectionManager, TObject, TqelDALConnectionManagerClass,
                  TqelDALConnectionManagerClass::Make<TqelDALConnectionManager>)
-
-namespace {
-
-// The readable class name of a standard exception that is not one of ours.
-std::string StdClassName(const std::exception& E) {
-  int status = 0;
-  char* name = abi::__cxa_demangle(typeid(E).name(), nullptr, nullptr, &status);
-  std::string result = status == 0 && name ? name : typeid(E).name();
-  std::free(name);
-  return result;
-}
-
-}  // namespace
 
 TqelDALConnectionManager::TqelDALConnectionManager()
     : FConnectionNames(std::make_unique<TStringList>()) {}
@@ -61,11 +43,8 @@ std::unique_ptr<TqelDALConnection> TqelDALConnectionManager::RetriveConnection(
       connection->Parameters().SetValues(key, FDBConfig->ReadString(aConnectionName, key, ""));
     connection->Setup();
     return connection;
-  } catch (const Exception& e) {
-    failedClass = e.ClassName();
-    failedMessage = e.Message();
   } catch (const std::exception& e) {
-    failedClass = StdClassName(e);
+    failedClass = ExceptionClassName(e);
     failedMessage = e.what();
   }
   // The half-built connection goes before the failure is reported.

@@ -1,11 +1,8 @@
 #include "dal/qelSQLScript.h"
 
-#include <cxxabi.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
-#include <typeinfo>
 #include <vector>
 
 #include "foundation/qelString.h"
@@ -73,15 +70,6 @@ std::vector<std::string> SplitLines(const std::string& AText) {
   return lines;
 }
 
-std::string ExceptionClassName(const std::exception& AException) {
-  if (auto* e = dynamic_cast<const Exception*>(&AException)) return e->ClassName();
-  int status = 0;
-  char* name = abi::__cxa_demangle(typeid(AException).name(), nullptr, nullptr, &status);
-  std::string result = status == 0 && name ? name : typeid(AException).name();
-  std::free(name);
-  return result;
-}
-
 // "<class name>: <message>" of the exception being handled.
 std::string DescribeException(std::exception_ptr AFailure) {
   try {
@@ -106,8 +94,13 @@ class TScriptLog {
       : FStream(AFileName, std::ios::binary | std::ios::trunc) {
     if (!FStream) throw EFCreateError("Datei " + AFileName + " kann nicht erstellt werden");
   }
+  // Writes AText and a line break; the line breaks inside a statement's text become CR LF too.
   void WriteLine(const std::string& AText) {
-    FStream << AText << "\r\n";
+    for (char c : AText) {
+      if (c == '\n') FStream.put('\r');
+      FStream.put(c);
+    }
+    FStream << "\r\n";
     FStream.flush();
   }
 

@@ -43,6 +43,12 @@ class TqelDODefObjectList {
     Notify(item, TqelDODefListAction::Added);
     return Count() - 1;
   }
+  // Appends AItem (taking ownership) and returns it, borrowed.
+  T* Append(std::unique_ptr<T> AItem) {
+    T* item = AItem.get();
+    Add(std::move(AItem));
+    return item;
+  }
   // Removes and frees the item at AIndex; raises EListError outside the list.
   void Delete(int AIndex) {
     Items(AIndex);

@@ -1,6 +1,5 @@
 #include "dataobject/qelDODefTable.h"
 
-#include "dataobject/qelDODefNames.h"
 #include "dataobject/qelDODefXMLRead.h"
 #include "foundation/qelExceptions.h"
 #include "foundation/qelXMLDocument.h"
@@ -26,15 +25,12 @@ void TqelDODefTable::LoadFromXMLNode(const TXMLNode& ANode) {
 // ---- TqelDODefTableList ----
 
 TqelDODefTable* TqelDODefTableList::AddTable() {
-  auto table = std::make_unique<TqelDODefTable>();
-  TqelDODefTable* result = table.get();
-  Add(std::move(table));
-  return result;
+  return Append(std::make_unique<TqelDODefTable>());
 }
 
 TqelDODefTable* TqelDODefTableList::GetByAlias(const std::string& ATblAlias) const {
   for (TqelDODefTable* table : *this)
-    if (SameName(table->Alias(), ATblAlias)) return table;
+    if (SameText(table->Alias(), ATblAlias)) return table;
   return nullptr;
 }
 
@@ -90,10 +86,7 @@ void TqelDODefTableField::LoadFromXMLNode(const TXMLNode& ANode,
 // ---- TqelDODefTableFieldList ----
 
 TqelDODefTableField* TqelDODefTableFieldList::AddField() {
-  auto field = std::make_unique<TqelDODefTableField>();
-  TqelDODefTableField* result = field.get();
-  Add(std::move(field));
-  return result;
+  return Append(std::make_unique<TqelDODefTableField>());
 }
 
 TqelDODefTableField* TqelDODefTableFieldList::GetByFieldAlias(
@@ -101,10 +94,10 @@ TqelDODefTableField* TqelDODefTableFieldList::GetByFieldAlias(
   if (!FIndexValid) {
     FIndex.clear();
     int i = 0;
-    for (TqelDODefTableField* field : *this) FIndex.emplace(NameKey(field->Alias()), i++);
+    for (TqelDODefTableField* field : *this) FIndex.emplace(LowerCase(field->Alias()), i++);
     FIndexValid = true;
   }
-  auto it = FIndex.find(NameKey(AFieldAlias));
+  auto it = FIndex.find(LowerCase(AFieldAlias));
   return it == FIndex.end() ? nullptr : Items(it->second);
 }
 

@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 
-#include "dataobject/qelDODefNames.h"
 #include "dataobject/qelDODefXMLRead.h"
 #include "foundation/qelExceptions.h"
 #include "foundation/qelXMLDocument.h"
@@ -127,7 +126,7 @@ void TqelDODefViewField::InitFieldAttributes(const std::string& ATblFieldAlias,
 TqelDODefAggFunc TqelDODefViewField::StrToAggFunc(const std::string& AText) {
   if (AText.empty()) return doafNone;
   for (size_t i = 1; i < DODefAggFuncNames.size(); ++i)
-    if (SameName(AText, DODefAggFuncNames[i])) return static_cast<TqelDODefAggFunc>(i);
+    if (SameText(AText, DODefAggFuncNames[i])) return static_cast<TqelDODefAggFunc>(i);
   throw EqelDataObjectDefinition("ViewField: nicht unterstützte Aggregatfunktion \"" + AText);
 }
 
@@ -160,16 +159,13 @@ TField* TqelDODefViewField::AddFieldToDataset(TDataSet& ADataset) const {
 // ---- TqelDODefViewFieldList ----
 
 TqelDODefViewField* TqelDODefViewFieldList::AddField() {
-  auto field = std::make_unique<TqelDODefViewField>();
-  TqelDODefViewField* result = field.get();
-  Add(std::move(field));
-  return result;
+  return Append(std::make_unique<TqelDODefViewField>());
 }
 
 TqelDODefViewField* TqelDODefViewFieldList::GetByFieldName(const std::string& AFieldName) const {
   for (int i = Count() - 1; i >= 0; --i) {
     TqelDODefViewField* field = Items(i);
-    if (SameName(field->FieldName(), AFieldName)) return field;
+    if (SameText(field->FieldName(), AFieldName)) return field;
   }
   return nullptr;
 }
@@ -304,26 +300,20 @@ TqelDODefViewField* TqelDODefView::AddField(const std::string& ATblFieldAlias,
   field->InitFieldAttributes(ATblFieldAlias, AAggFunc, ATblFieldList);
   field->FDataType = field->TblDataType();
   if (!ACaption.empty()) field->FCaption = ACaption;
-  TqelDODefViewField* result = field.get();
-  FFieldList->Add(std::move(field));
-  return result;
+  return FFieldList->Append(std::move(field));
 }
 
 TqelDODefViewOrderByField* TqelDODefView::AddOrderByField(const std::string& ATblFieldAlias,
                                                           TqelOrderByDirection ADirection) {
   auto entry = std::make_unique<TqelDODefViewOrderByField>();
   entry->InitFieldAttributes(ATblFieldAlias, *FFieldList, ADirection);
-  TqelDODefViewOrderByField* result = entry.get();
-  FOrderByFieldList->Add(std::move(entry));
-  return result;
+  return FOrderByFieldList->Append(std::move(entry));
 }
 
 TqelDODefViewGroupByField* TqelDODefView::AddGroupByField(const std::string& ATblFieldAlias) {
   auto entry = std::make_unique<TqelDODefViewGroupByField>();
   entry->InitFieldAttributes(ATblFieldAlias, *FFieldList);
-  TqelDODefViewGroupByField* result = entry.get();
-  FGroupByFieldList->Add(std::move(entry));
-  return result;
+  return FGroupByFieldList->Append(std::move(entry));
 }
 
 // ---- TqelDODefViewList ----
@@ -331,16 +321,13 @@ TqelDODefViewGroupByField* TqelDODefView::AddGroupByField(const std::string& ATb
 TqelDODefView* TqelDODefViewList::GetByName(const std::string& AViewName) const {
   for (int i = Count() - 1; i >= 0; --i) {
     TqelDODefView* view = Items(i);
-    if (SameName(view->Name(), AViewName)) return view;
+    if (SameText(view->Name(), AViewName)) return view;
   }
   return nullptr;
 }
 
 TqelDODefView* TqelDODefViewList::AddView() {
-  auto view = std::make_unique<TqelDODefView>();
-  TqelDODefView* result = view.get();
-  Add(std::move(view));
-  return result;
+  return Append(std::make_unique<TqelDODefView>());
 }
 
 void TqelDODefViewList::LoadFromXMLNode(const TXMLNode& ANode,

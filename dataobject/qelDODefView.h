@@ -173,12 +173,7 @@ template <class T>
 class TqelDODefFieldListCommon : public TqelDODefObjectList<T> {
  public:
   // Creates an entry, appends it and returns it.
-  T* AddField() {
-    auto entry = std::make_unique<T>();
-    T* result = entry.get();
-    this->Add(std::move(entry));
-    return result;
-  }
+  T* AddField() { return this->Append(std::make_unique<T>()); }
   // Appends one entry per child of ANode named "Field" in any letter case, each resolved against
   // the view's columns AFieldList; raises what the entry's loader raises.
   void LoadFromXMLNode(const TXMLNode& ANode, const TqelDODefViewFieldList& AFieldList);

@@ -1,7 +1,6 @@
 #include "dataobject/qelDataObjectDefinition.h"
 
 #include "app/qelAppServiceProvider.h"
-#include "dataobject/qelDODefNames.h"
 #include "dataobject/qelDODefXMLRead.h"
 #include "foundation/qelExceptions.h"
 #include "foundation/qelFileUtil.h"
@@ -116,11 +115,9 @@ void TqelDataObjectDefinition::SelectActiveView(const std::string& AViewName) {
 }
 
 int TqelDataObjectDefinition::AddView(const std::string& AName, bool AActivate) {
-  auto view = std::make_unique<TqelDODefView>(AName);
-  TqelDODefView* added = view.get();
-  const int index = FViewList->Add(std::move(view));
-  if (AActivate) FActiveView = added;
-  return index;
+  TqelDODefView* view = FViewList->Append(std::make_unique<TqelDODefView>(AName));
+  if (AActivate) FActiveView = view;
+  return FViewList->Count() - 1;
 }
 
 TqelDODefView& TqelDataObjectDefinition::CheckedActiveView(const char* AOperation) const {
@@ -203,7 +200,7 @@ void TqelDataObjectDefinition::AddPostParam(const std::string& AFieldName, const
                                    Quoted(AFieldName) +
                                    " kann nicht angelegt werden, das Tabellenfeld ist nicht "
                                    "bekannt");
-  if (!SameName(field->TblAlias(), FMainTableAlias))
+  if (!SameText(field->TblAlias(), FMainTableAlias))
     throw EqelDataObjectDefinition("DataObject " + Quoted(FDOClassName) + ": Parameter für Feld " +
                                    Quoted(AFieldName) + " aus Tabelle " +
                                    Quoted(field->TblAlias()) +

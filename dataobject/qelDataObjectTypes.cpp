@@ -1,28 +1,25 @@
 #include "dataobject/qelDataObjectTypes.h"
 
-#include "dataobject/qelDODefNames.h"
 #include "foundation/qelExceptions.h"
 #include "foundation/qelFuncDateUtil.h"
 #include "foundation/qelVariant.h"
 #include "platform/rtl/StringList.h"
 
-using qel_dodef::SameName;
-
 TqelOrderByDirection StrToOrderByDirection(const std::string& AText) {
   for (size_t i = 0; i < OrderByDirectionNames.size(); ++i)
-    if (SameName(AText, OrderByDirectionNames[i])) return static_cast<TqelOrderByDirection>(i);
+    if (SameText(AText, OrderByDirectionNames[i])) return static_cast<TqelOrderByDirection>(i);
   throw EqelDataObject("Nicht unterstütze Sortierrichtung \"" + AText + "\"");
 }
 
 TqelDODefDataType StrToDODefDataType(const std::string& AText) {
   for (size_t i = 0; i < DODefDataTypeNames.size(); ++i)
-    if (SameName(AText, DODefDataTypeNames[i])) return static_cast<TqelDODefDataType>(i);
+    if (SameText(AText, DODefDataTypeNames[i])) return static_cast<TqelDODefDataType>(i);
   return dodtString;
 }
 
 TqelDOPKValueMode StrToDOPKValueMode(const std::string& AText) {
   for (size_t i = 0; i < DOPKValueModeNames.size(); ++i)
-    if (SameName(AText, DOPKValueModeNames[i])) return static_cast<TqelDOPKValueMode>(i);
+    if (SameText(AText, DOPKValueModeNames[i])) return static_cast<TqelDOPKValueMode>(i);
   return pkmNone;
 }
 

@@ -11,6 +11,10 @@ void TqelMemTable::Open() {
 }
 
 int TqelMemTable::LoadFromDataset(TDataSet& ASource, bool ACreateStructure) {
+  if (&ASource == this)
+    throw EDatabaseError(
+        "TqelMemTable.LoadFromDataset(): eine Tabelle kann nicht aus sich selbst "
+        "geladen werden");
   if (ACreateStructure) {
     Close();
     Fields().Clear();

@@ -20,7 +20,7 @@ class TqelMemTable : public TClientDataSet {
   // formats and Boolean display values. The table is opened when it is not; rows already in an
   // open table stay. A source with more columns than the table raises EListError, a value a
   // column cannot take the conversion error; rows posted before stay, the failing row is
-  // dropped.
+  // dropped. The table itself as source raises EDatabaseError (it would grow while it is read).
   int LoadFromDataset(TDataSet& ASource, bool ACreateStructure);
   // Deletes every row of an open table (columns stay, it stays open); a closed table is left
   // alone.

@@ -9,13 +9,9 @@ bool VarIsAssigned(const Variant& AValue) {
 }
 
 bool VarEquals(const Variant& A, const Variant& B) {
-  if (!A.IsArray() && !B.IsArray()) return A == B;
-  if (!A.IsArray() || !B.IsArray()) return false;
-  if (A.ArrayLowBound() != B.ArrayLowBound() || A.ArrayHighBound() != B.ArrayHighBound())
-    return false;
-  for (int i = A.ArrayLowBound(); i <= A.ArrayHighBound(); ++i)
-    if (!VarEquals(A.ArrayItem(i), B.ArrayItem(i))) return false;
-  return true;
+  // The variant "=" already compares arrays by bounds and then item by item, stopping at the
+  // first difference, and never finds an array equal to a scalar.
+  return A == B;
 }
 
 int32_t VarToIntDefault(const Variant& AValue, int32_t ADefault) {

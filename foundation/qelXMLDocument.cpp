@@ -118,9 +118,11 @@ TXMLNode TqelXMLBaseElement::GetNextChildNode(const std::string& NodeName,
     FLastNodeIndex = -1;
     FLastParentNode = start;
   }
-  int index = FLastNodeIndex + 1;
-  if (index >= start.ChildCount()) return TXMLNode();
-  for (TXMLNode child = start.Child(index); child; child = child.NextSibling(), ++index) {
+  // One walk along the siblings: skip the children already returned, then scan on.
+  int index = 0;
+  TXMLNode child = start.FirstChild();
+  for (; child && index <= FLastNodeIndex; ++index) child = child.NextSibling();
+  for (; child; child = child.NextSibling(), ++index) {
     if (child.NodeName() == NodeName) {
       FLastNodeIndex = index;
       return child;

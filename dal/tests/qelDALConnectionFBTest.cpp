@@ -177,6 +177,25 @@ TEST_F(FBConnectionTest, CreatesAUtf8DatabaseAndWorksInIt) {
   EXPECT_EQ(Value("select char_length(S) from T").AsInteger(), 13);
 }
 
+// Quotes in the login cannot break out of the create clauses.
+TEST(FBConnectionSetup, CreatesWithALoginThatHoldsQuotes) {
+  TqelTestFolder folder;
+  auto connection = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
+  connection->Parameters().SetValues("User_Name", "O'Brien");
+  connection->Parameters().SetValues("Password", "a' page_size 8192 '");
+  connection->Parameters().SetValues("Database", folder.File("quotes.fdb"));
+  connection->Parameters().SetValues("SQLDialect", "3");
+  connection->Setup();
+  connection->DatabaseCreate(connection->InitialDatabase());
+  auto query = connection->DAOQueryCreate();
+  query->SetSQL("select current_user, mon$page_size from rdb$database, mon$database");
+  query->Open();
+  EXPECT_EQ(query->DataSet().Fields()[0]->AsString(), "O'Brien");
+  EXPECT_EQ(query->DataSet().Fields()[1]->AsInteger(), 4096);
+  query->Close();
+  connection->Close();
+}
+
 TEST_F(FBConnectionTest, DropsTheDatabase) {
   Connection->DatabaseDrop(Folder.File("test.fdb"));
   EXPECT_FALSE(Connection->DatabaseExists(Folder.File("test.fdb")));
@@ -219,6 +238,39 @@ TEST_F(FBConnectionTest, TranStartCommitsWorkDoneOutsideATransaction) {
   Exec("insert into T values (2);");
   EXPECT_TRUE(Connection->TranRollback(nullptr));
   EXPECT_EQ(Value("select count(*) from T").AsInteger(), 1);
+}
+
+// A transaction begun with TranStart and left open is undone when the connection detaches or
+// goes away; work done outside such a transaction is committed.
+TEST_F(FBConnectionTest, UnfinishedTransactionIsUndoneWhenTheConnectionEnds) {
+  Exec("create table T (N integer);");
+  const std::string database = Connection->InitialDatabase();
+  ASSERT_TRUE(Connection->TranStart());
+  Exec("insert into T values (1);");
+  Connection->Close();
+  Connection->Open();
+  EXPECT_EQ(Value("select count(*) from T").AsInteger(), 0);
+  // The transaction is gone (a new one runs the select), so its owner's commit fails instead
+  // of reporting success.
+  try {
+    Connection->TranCommit();
+    FAIL() << "no exception";
+  } catch (const EqelDALConnection& e) {
+    EXPECT_EQ(e.Message(),
+              "Firebird IB TranCommit: die mit TranStart begonnene Transaktion ist nicht mehr "
+              "aktiv");
+    EXPECT_EQ(e.RaisingObject(), Connection.get());
+  }
+  EXPECT_TRUE(Connection->TranRollback(nullptr));
+  EXPECT_FALSE(Connection->TranActive());
+
+  Exec("insert into T values (2);");
+  ASSERT_TRUE(Connection->TranStart());
+  Exec("insert into T values (3);");
+  Connection.reset();
+  Connection = NewFBConnection(database);
+  Connection->Open();
+  EXPECT_EQ(Value("select list(N) from T").AsString(), "2");
 }
 
 TEST_F(FBConnectionTest, IdentityStaysAndSequenceAdvances) {

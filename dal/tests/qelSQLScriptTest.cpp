@@ -123,8 +123,8 @@ TEST_F(SQLScriptTest, RunsTheExampleWithAnIncludeAndLogsIt) {
             "\r\n"
             "--$Include=Procs.sql;\r\n"
             "-- <T> Statement #3, start at Row #5\r\n"
-            "set term ^ ;\ncreate procedure P_TWICE (N integer) returns (R integer) as\n"
-            "begin\n  R = N * 2;\n  suspend;\nend^\nset term ; ^\n\r\n"
+            "set term ^ ;\r\ncreate procedure P_TWICE (N integer) returns (R integer) as\r\n"
+            "begin\r\n  R = N * 2;\r\n  suspend;\r\nend^\r\nset term ; ^\r\n\r\n"
             "-- <T> <S> sec elapsed\r\n"
             "\r\n");
 }

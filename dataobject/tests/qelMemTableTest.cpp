@@ -151,6 +151,14 @@ TEST_F(qelMemTableTest, FailuresPropagateAndKeepPostedRows) {
   EXPECT_EQ(texts.FieldByName("Text")->AsString(), "drei");  // the source stays on the failing row
 }
 
+TEST_F(qelMemTableTest, LoadingFromItselfIsRefused) {
+  Table.LoadFromDataset(Source, true);
+  Table.First();
+  EXPECT_THROW(Table.LoadFromDataset(Table, false), EDatabaseError);
+  EXPECT_EQ(Table.RecordCount(), 5);
+  EXPECT_EQ(Table.State(), TDataSetState::dsBrowse);
+}
+
 TEST_F(qelMemTableTest, OpenAndEmptyTable) {
   Table.EmptyTable();  // a closed table is left alone
   EXPECT_FALSE(Table.Active());

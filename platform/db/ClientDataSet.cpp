@@ -39,9 +39,8 @@ std::vector<int> TClientDataSet::ResolveIndexFields(const std::string& ANames) c
 
 void TClientDataSet::SetIndexFieldNames(const std::string& AValue) {
   if (Active()) {
-    std::vector<int> keys = ResolveIndexFields(AValue);  // raises before anything changes
+    SetKeyFields(ResolveIndexFields(AValue));  // raises before anything changes
     FIndexFieldNames = AValue;
-    SetKeyFields(std::move(keys));
   } else {
     FIndexFieldNames = AValue;
   }

@@ -17,8 +17,9 @@ class TClientDataSet : public TDataSet {
   void CreateDataSet();
   // Field names of the index, separated by ";" ("Name;Date"): rows are kept in ascending order
   // of these fields, ties in the order they were added. The empty text drops the index (rows
-  // keep their current order). Raises EDatabaseError for an unknown field when open; a
-  // closed dataset checks the names when it opens.
+  // keep their current order). On an open dataset a pending row is stored first; an unknown
+  // field or a row that cannot be stored raises EDatabaseError and keeps the index. A closed
+  // dataset checks the names when it opens.
   const std::string& IndexFieldNames() const { return FIndexFieldNames; }
   void SetIndexFieldNames(const std::string& AValue);
   // Makes the first row whose index fields equal AKeyValues (the leading ones when fewer are

@@ -70,7 +70,7 @@ int CompareFieldValues(const Variant& A, const Variant& B) {
   return Order(A.AsFloat(), B.AsFloat());
 }
 
-TDataSet::TDataSet() : FFields(this) {}
+TDataSet::TDataSet() : FFields(*this) {}
 
 TDataSet::~TDataSet() = default;
 
@@ -113,26 +113,26 @@ void TDataSet::Close() {
   if (!Active()) return;
   FState = TDataSetState::dsBrowse;  // a pending row is dropped
   FEditBuffer.clear();
+  // The dataset is closed whatever the source reports.
+  auto closed = [this] {
+    FState = TDataSetState::dsInactive;
+    std::vector<TRowSlot>().swap(FRows);
+    FOrderedCount = 0;
+    SetCurrent(-1);
+    FBOF = FEOF = true;
+    FModified = false;
+    if (FDefaultFields) {
+      FFields.Clear();
+      FDefaultFields = false;
+    }
+  };
   try {
     InternalClose();
   } catch (...) {
-    // The dataset is closed whatever the source reports.
-    FState = TDataSetState::dsInactive;
-    std::vector<TRowSlot>().swap(FRows);
-    SetCurrent(-1);
-    FBOF = FEOF = true;
+    closed();
     throw;
   }
-  FState = TDataSetState::dsInactive;
-  std::vector<TRowSlot>().swap(FRows);
-  FOrderedCount = 0;
-  SetCurrent(-1);
-  FBOF = FEOF = true;
-  FModified = false;
-  if (FDefaultFields) {
-    FFields.Clear();
-    FDefaultFields = false;
-  }
+  closed();
 }
 
 void TDataSet::InternalOpen() {
@@ -238,13 +238,12 @@ void TDataSet::EnsureOrderSlow() {
 }
 
 void TDataSet::SetKeyFields(std::vector<int> AFieldIndexes) {
+  // A pending row is stored while the rows are still in the old order (Post relies on it).
+  if (Active()) CheckBrowseMode();
   FKeyFields = std::move(AFieldIndexes);
   FOrderedCount = 0;
   for (TRowSlot& slot : FRows) slot.KeyPrefix = KeyPrefix(slot.Values);
-  if (Active()) {
-    CheckBrowseMode();
-    EnsureOrder();
-  }
+  if (Active()) EnsureOrder();
 }
 
 bool TDataSet::SeekKey(const std::vector<Variant>& AValues) {

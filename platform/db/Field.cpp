@@ -31,6 +31,18 @@ Variant ToText(const Variant& AValue) {
   return Variant(AValue.AsString());
 }
 
+// The stored value as text; a text is copied straight, without a conversion.
+std::string StoredText(const Variant& AValue) {
+  const std::string* text = AValue.TextPtr();
+  return text ? *text : AValue.AsString();
+}
+
+// An integer column's text: its display format mask when set, else the plain digits.
+std::string IntegerText(int64_t AValue, const std::string& ADisplayFormat) {
+  if (!ADisplayFormat.empty()) return FormatFloat(ADisplayFormat, static_cast<double>(AValue));
+  return std::to_string(AValue);
+}
+
 // The date part of a date-time; negative values count days before 1899-12-30 with a positive
 // time fraction, so the date part is the value without its fraction.
 double DatePart(double AValue) {
@@ -148,8 +160,7 @@ Variant TStringField::ConvertValue(const Variant& AValue) const {
 }
 
 std::string TStringField::AsString() const {
-  const std::string* text = Value().TextPtr();
-  return text ? *text : Value().AsString();
+  return StoredText(Value());
 }
 
 void TStringField::SetAsString(const std::string& AValue) {
@@ -161,8 +172,7 @@ Variant TMemoField::ConvertValue(const Variant& AValue) const {
 }
 
 std::string TMemoField::AsString() const {
-  const std::string* text = Value().TextPtr();
-  return text ? *text : Value().AsString();
+  return StoredText(Value());
 }
 
 void TMemoField::SetAsString(const std::string& AValue) {
@@ -176,9 +186,7 @@ Variant TIntegerField::ConvertValue(const Variant& AValue) const {
 }
 
 std::string TIntegerField::GetText(bool) const {
-  int64_t v = Value().AsInt64();
-  if (!DisplayFormat().empty()) return FormatFloat(DisplayFormat(), static_cast<double>(v));
-  return std::to_string(v);
+  return IntegerText(Value().AsInt64(), DisplayFormat());
 }
 
 Variant TLargeintField::ConvertValue(const Variant& AValue) const {
@@ -186,9 +194,7 @@ Variant TLargeintField::ConvertValue(const Variant& AValue) const {
 }
 
 std::string TLargeintField::GetText(bool) const {
-  int64_t v = Value().AsInt64();
-  if (!DisplayFormat().empty()) return FormatFloat(DisplayFormat(), static_cast<double>(v));
-  return std::to_string(v);
+  return IntegerText(Value().AsInt64(), DisplayFormat());
 }
 
 Variant TFloatField::ConvertValue(const Variant& AValue) const {

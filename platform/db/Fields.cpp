@@ -34,22 +34,20 @@ TField* TFields::Add(std::unique_ptr<TField> AField) {
   if (!AField) throw EDatabaseError("Kein Feld angegeben");
   if (AField->FDataSet)
     throw EDatabaseError("Feld '" + AField->FieldName() + "' gehört bereits zu einer Datenmenge");
-  if (FDataSet && FDataSet->Active())
-    throw EDatabaseError("Operation bei geöffneter Datenmenge nicht möglich");
+  if (FDataSet->Active()) throw EDatabaseError("Operation bei geöffneter Datenmenge nicht möglich");
   TField* field = AField.get();
   field->FIndex = Count();
   field->FDataSet = FDataSet;
-  field->FActiveRow = FDataSet ? &FDataSet->FActiveRow : nullptr;
+  field->FActiveRow = &FDataSet->FActiveRow;
   FOwned.push_back(std::move(AField));
   FList.push_back(field);
-  if (FDataSet) FDataSet->FieldsChanged();
+  FDataSet->FieldsChanged();
   return field;
 }
 
 void TFields::Clear() {
-  if (FDataSet && FDataSet->Active())
-    throw EDatabaseError("Operation bei geöffneter Datenmenge nicht möglich");
+  if (FDataSet->Active()) throw EDatabaseError("Operation bei geöffneter Datenmenge nicht möglich");
   FList.clear();
   FOwned.clear();
-  if (FDataSet) FDataSet->FieldsChanged();
+  FDataSet->FieldsChanged();
 }

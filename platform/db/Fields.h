@@ -10,7 +10,7 @@ class TField;
 
 class TFields {
  public:
-  explicit TFields(TDataSet* ADataSet) : FDataSet(ADataSet) {}
+  explicit TFields(TDataSet& ADataSet) : FDataSet(&ADataSet) {}
   ~TFields();
   TFields(const TFields&) = delete;
   TFields& operator=(const TFields&) = delete;

@@ -397,6 +397,7 @@ void TIBTransaction::StartTransaction() {
     FTransaction =
         FDatabase->Handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
   });
+  ++FStartCount;
 }
 
 void TIBTransaction::EnsureStarted() {

@@ -126,6 +126,9 @@ class TIBTransaction : public TObject {
 
   bool InTransaction() const { return FTransaction != nullptr; }
   bool Active() const { return InTransaction(); }
+  // How often the transaction has started: tells a holder whether the active transaction is
+  // still the one it started.
+  unsigned StartCount() const { return FStartCount; }
   // Raises EIBError when already active, without a connected database, or for an unknown
   // parameter; client-library errors raise EIBError.
   void StartTransaction();
@@ -155,5 +158,6 @@ class TIBTransaction : public TObject {
   TStringList FParams;
   TTransactionAction FDefaultAction = TTransactionAction::taCommit;
   Firebird::ITransaction* FTransaction = nullptr;
+  unsigned FStartCount = 0;
   std::vector<TIBClientObject*> FClients;
 };

@@ -310,11 +310,9 @@ void TIBQuery::InternalOpen() {
   TIBTransaction& tra = RunTransaction();
   Prepare();
   TState& s = *FState;
+  // Only selects have a cursor; EXECUTE PROCEDURE returns its one row through ExecSQL.
   if (s.StatementType != isc_info_sql_stmt_select &&
-      s.StatementType != isc_info_sql_stmt_select_for_upd &&
-      s.StatementType != isc_info_sql_stmt_exec_procedure)
-    throw EIBError("Die SQL-Anweisung liefert keine Datenmenge; sie wird mit ExecSQL ausgeführt");
-  if (s.Columns.empty())
+      s.StatementType != isc_info_sql_stmt_select_for_upd)
     throw EIBError("Die SQL-Anweisung liefert keine Datenmenge; sie wird mit ExecSQL ausgeführt");
   FieldDefs().Clear();
   for (const TColumn& c : s.Columns) FieldDefs().Add(c.Name, c.FieldType, c.Size, c.Required);

@@ -18,6 +18,9 @@ class Exception : public std::exception {
   std::string FMessage;
 };
 
+// The class name of any exception: ClassName() for ours, the demangled type name otherwise.
+std::string ExceptionClassName(const std::exception& AException);
+
 // Declares an exception class that only adds its own class name.
 #define QEL_DECLARE_EXCEPTION(Cls, Parent)                           \
   class Cls : public Parent {                                        \

@@ -1,5 +1,7 @@
 #include "platform/rtl/StringList.h"
 
+#include <string_view>
+
 #include "platform/rtl/Exception.h"
 
 namespace {
@@ -22,7 +24,8 @@ std::string MapCase(const std::string& AText, bool AUpper) {
     unsigned char b = static_cast<unsigned char>(AText[i]);
     if (b < 0x80) {
       out += static_cast<char>(FoldCase(b, AUpper));
-    } else if ((b == 0xC3) && i + 1 < AText.size()) {
+    } else if (b == 0xC3 && i + 1 < AText.size() &&
+               (static_cast<unsigned char>(AText[i + 1]) & 0xC0) == 0x80) {
       // U+00C0..U+00FF are encoded as C3 80..C3 BF.
       uint32_t c = 0xC0 + (static_cast<unsigned char>(AText[i + 1]) & 0x3F);
       uint32_t f = FoldCase(c, AUpper);
@@ -34,6 +37,16 @@ std::string MapCase(const std::string& AText, bool AUpper) {
     }
   }
   return out;
+}
+
+// Byte AIndex of AText as LowerCase writes it (which keeps every byte in place): ASCII letters
+// and the second byte of a Latin-1 letter (C3 xx) are folded, every other byte stays.
+unsigned char LowerByte(std::string_view AText, size_t AIndex) {
+  unsigned char b = static_cast<unsigned char>(AText[AIndex]);
+  if (b < 0x80) return static_cast<unsigned char>(FoldCase(b, false));
+  if ((b & 0xC0) == 0x80 && AIndex > 0 && static_cast<unsigned char>(AText[AIndex - 1]) == 0xC3)
+    return static_cast<unsigned char>(0x80 | (FoldCase(0xC0 + (b & 0x3F), false) & 0x3F));
+  return b;
 }
 
 void CheckIndex(int AIndex, int ACount) {
@@ -50,10 +63,12 @@ std::string UpperCase(const std::string& AText) {
   return MapCase(AText, true);
 }
 
-bool SameText(const std::string& A, const std::string& B) {
+// Compares in place, without lower-case copies: names are looked up on every field access.
+bool SameText(std::string_view A, std::string_view B) {
   if (A.size() != B.size()) return false;
-  if (A == B) return true;
-  return LowerCase(A) == LowerCase(B);
+  for (size_t i = 0; i < A.size(); ++i)
+    if (A[i] != B[i] && LowerByte(A, i) != LowerByte(B, i)) return false;
+  return true;
 }
 
 std::string Trim(const std::string& AText) {
@@ -109,7 +124,7 @@ int TStringList::IndexOfName(const std::string& AName) const {
   for (int i = 0; i < Count(); ++i) {
     const std::string& s = FItems[i];
     size_t p = s.find('=');
-    if (p != std::string::npos && p == AName.size() && SameText(s.substr(0, p), AName)) return i;
+    if (p == AName.size() && SameText(std::string_view(s).substr(0, p), AName)) return i;
   }
   return -1;
 }

@@ -2,6 +2,7 @@
 // An ordered list of texts with name=value entries whose names compare without regard to case.
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 class TStringList {
@@ -37,7 +38,7 @@ class TStringList {
 };
 
 // Compares two UTF-8 texts without regard to case (ASCII and Latin-1 letters).
-bool SameText(const std::string& A, const std::string& B);
+bool SameText(std::string_view A, std::string_view B);
 // Lower-cases ASCII and Latin-1 letters of a UTF-8 text.
 std::string LowerCase(const std::string& AText);
 std::string UpperCase(const std::string& AText);

@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 #include "platform/rtl/DateTime.h"
@@ -376,7 +377,11 @@ double Variant::AsDateTime() const {
 Currency Variant::AsCurrency() const {
   if (FType == varCurrency) return Currency{std::get<int64_t>(FData)};
   if (FType == varNull || IsArray()) CastError(varCurrency);
-  return Currency::FromDouble(AsFloat());
+  double value = AsFloat();
+  // Outside the currency range (or NaN) the rounding would yield an arbitrary value.
+  double scaled = value * 10000.0;
+  if (!(scaled > -9223372036854775808.0 && scaled < 9223372036854775808.0)) CastError(varCurrency);
+  return Currency::FromDouble(value);
 }
 
 int Variant::ArrayLowBound() const {

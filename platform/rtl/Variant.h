@@ -86,7 +86,8 @@ class Variant {
   const std::string* TextPtr() const { return std::get_if<std::string>(&FData); }
 
   // Conversions, as the platform converts: text that is no number raises EConvertError;
-  // Null (and arrays) raise EVariantTypeCastError; empty reads as 0, false or the empty text.
+  // Null (and arrays) raise EVariantTypeCastError, and so does a number outside the target's
+  // range; empty reads as 0, false or the empty text.
   std::string AsString() const;
   int32_t AsInteger() const;
   int64_t AsInt64() const;

@@ -73,6 +73,33 @@ TEST_F(ClientDataSetTest, IndexKeepsRowsInKeyOrder) {
   EXPECT_EQ(Table.IndexFieldNames(), "");
 }
 
+TEST_F(ClientDataSetTest, PendingRowIsStoredBeforeTheIndexChanges) {
+  Table.CreateDataSet();
+  AddSample();
+  ASSERT_TRUE(Table.Locate("Name", Variant("b")));
+  Table.Edit();
+  Table.FieldByName("Year")->SetAsInteger(2050);
+  Table.SetIndexFieldNames("Year");
+  EXPECT_EQ(Table.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(Current(), "b");  // the edited row, at its place under the new index
+  EXPECT_EQ(Table.RecNo(), 5);
+  EXPECT_EQ(Order(), "deacb");
+
+  // A pending row that cannot be stored keeps the index as it was.
+  Table.Close();
+  Table.Fields().Clear();
+  Table.FieldDefs().Clear();
+  Table.FieldDefs().Add("Key", TFieldType::ftInteger, 0, true);
+  Table.FieldDefs().Add("Name", TFieldType::ftString, 20);
+  Table.SetIndexFieldNames("");
+  Table.CreateDataSet();
+  Table.Append();
+  Table.FieldByName("Name")->SetAsString("no key");
+  EXPECT_THROW(Table.SetIndexFieldNames("Key"), EDatabaseError);
+  EXPECT_EQ(Table.IndexFieldNames(), "");
+  EXPECT_EQ(Table.State(), TDataSetState::dsInsert);
+}
+
 TEST_F(ClientDataSetTest, IndexSetBeforeOpeningOrdersRowsAppendedOutOfOrder) {
   Table.SetIndexFieldNames("Year; Name");  // checked when the table opens
   Table.CreateDataSet();

@@ -250,6 +250,29 @@ class TCountingCursor : public TDataSet {
   int FNext = 1;
 };
 
+// A cursor whose source fails to close.
+class TFailingClose : public TCountingCursor {
+ public:
+  TFailingClose() : TCountingCursor(3) {}
+
+ protected:
+  void InternalClose() override { throw EDatabaseError("Quelle kann nicht geschlossen werden"); }
+};
+
+TEST(DataSetTest, FailingSourceStillLeavesTheDatasetFullyClosed) {
+  TFailingClose cursor;
+  cursor.Open();
+  cursor.Last();
+  EXPECT_THROW(cursor.Close(), EDatabaseError);
+  EXPECT_FALSE(cursor.Active());
+  EXPECT_EQ(cursor.RecordCount(), 0);
+  EXPECT_TRUE(cursor.Bof() && cursor.Eof());
+  EXPECT_EQ(cursor.Fields().Count(), 0);  // fields made from definitions are gone
+  cursor.Open();                          // and are made anew
+  EXPECT_EQ(cursor.FieldByName("N")->AsInteger(), 1);
+  EXPECT_EQ(cursor.RecNo(), 1);
+}
+
 TEST(DataSetTest, CursorSubclassFetchesOnDemandIntoTheBuffer) {
   TCountingCursor cursor(5);
   cursor.Open();

@@ -132,17 +132,26 @@ TEST_F(IBQueryTest, ReportsTheStatusVectorOfAFailedStatement) {
 }
 
 TEST_F(IBQueryTest, OpensOnlyStatementsWithRows) {
-  Db.Exec("create table T (N integer);");
-  Query.SetSQL("insert into T values (1)");
-  try {
-    Query.Open();
-    FAIL() << "no exception";
-  } catch (const EIBError& e) {
-    EXPECT_EQ(e.Message(),
-              "Die SQL-Anweisung liefert keine Datenmenge; sie wird mit ExecSQL ausgeführt");
+  Db.Exec(
+      "create table T (N integer);\nset term ^ ;\n"
+      "create procedure P returns (R integer) as begin insert into T values (2); R = 2; end^\n"
+      "set term ; ^");
+  for (const char* sql : {"insert into T values (1)", "execute procedure P"}) {
+    Query.SetSQL(sql);
+    try {
+      Query.Open();
+      ADD_FAILURE() << sql << ": no exception";
+    } catch (const EIBError& e) {
+      EXPECT_EQ(e.Message(),
+                "Die SQL-Anweisung liefert keine Datenmenge; sie wird mit ExecSQL ausgeführt")
+          << sql;
+    }
+    EXPECT_FALSE(Query.Active());
+    Query.ExecSQL();
   }
-  Query.ExecSQL();
-  EXPECT_EQ(Query.RowsAffected(), 1);
+  Open("select count(*), sum(N) from T");
+  EXPECT_EQ(Query.Fields()[0]->AsInteger(), 2);
+  EXPECT_EQ(Query.Fields()[1]->AsInteger(), 3);
 }
 
 TEST_F(IBQueryTest, NamesEqualColumnsApart) {

@@ -41,6 +41,22 @@ TEST(StringList, UmlautNamesCompareWithoutCase) {
   EXPECT_TRUE(SameText("ÄÖÜ", "äöü"));
   EXPECT_EQ(UpperCase("straße ä"), "STRAßE Ä");
   EXPECT_EQ(LowerCase("ÀÉ"), "àé");
+  // A lead byte without its continuation byte is no letter: the next character stays as it is.
+  EXPECT_EQ(LowerCase("\xC3\x41\xC3"), "\xC3\x61\xC3");
+  EXPECT_FALSE(SameText("\xC3\x41", "á"));
+}
+
+TEST(StringList, SameTextAgreesWithLowerCase) {
+  // Every pair of these texts: equal without case exactly when their lower-case forms are equal.
+  const std::string texts[] = {
+      "",     "Main",    "MAIN",     "main", "Mai",         "ÄÖÜ",          "äöü",          "Äöü",
+      "ß",    "SS",      "\xC3\x41", "á",    "\xC3\x61",    "\xC3\xC3\x84", "\xC3\xC3\xA4", "\x84",
+      "\xA4", "Größe=1", "GRÖßE=1",  "€",    "\xE2\x82\xAC"};
+  for (const std::string& a : texts)
+    for (const std::string& b : texts)
+      EXPECT_EQ(SameText(a, b), LowerCase(a) == LowerCase(b)) << a << " / " << b;
+  EXPECT_TRUE(SameText("\xC3\xC3\x84", "\xC3\xC3\xA4"));
+  EXPECT_FALSE(SameText("\x84", "\xA4"));  // continuation bytes without their lead byte
 }
 
 TEST(StringList, TextSplitsAtEveryLineBreak) {

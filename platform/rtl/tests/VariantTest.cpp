@@ -96,6 +96,23 @@ TEST(Variant, ToInteger) {
   EXPECT_THROW(Variant(std::nan("")).AsInt64(), EVariantTypeCastError);
 }
 
+TEST(Variant, ToCurrency) {
+  EXPECT_EQ(Variant(1.23456).AsCurrency().Scaled, 12346);
+  EXPECT_EQ(Variant("-2.5").AsCurrency().Scaled, -25000);
+  EXPECT_EQ(Variant(int64_t{900000000000000}).AsCurrency().Scaled, 9000000000000000000);
+  // Beyond the fixed-point range the value cannot be held: a cast error, not a wrapped number.
+  for (double bad : {1e20, -1e20, 922337203685478.0, std::nan("")}) {
+    try {
+      Variant(bad).AsCurrency();
+      FAIL() << bad;
+    } catch (const EVariantTypeCastError& e) {
+      EXPECT_STREQ(e.what(),
+                   "Variante des Typs (Double) konnte nicht in Typ (Currency) konvertiert werden");
+    }
+  }
+  EXPECT_THROW(Variant::Null().AsCurrency(), EVariantTypeCastError);
+}
+
 TEST(Variant, ToFloat) {
   FormatGuard guard;
   FormatSettings().DecimalSeparator = ',';
