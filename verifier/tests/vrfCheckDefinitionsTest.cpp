@@ -120,6 +120,9 @@ TEST_F(vrfCheckDefinitionsTest, ReportsEveryMismatchAndFails) {
     <View Name="Broken">
       <Fields><Field TblFieldAlias="Day_No_Such"/></Fields>
     </View>
+    <View Name="main">
+      <Fields><Field TblFieldAlias="Day_ID"/></Fields>
+    </View>
   </Views>
 </DataObject>
 )");
@@ -155,6 +158,7 @@ TEST_F(vrfCheckDefinitionsTest, ReportsEveryMismatchAndFails) {
       "objDOInventory.dod: Obj_Description: die Spalte OBJ_OBJECT.Description ist DATE und kann "
       "den Datentyp String nicht aufnehmen",
       "tstBroken.dod: Datei: lässt sich nicht laden: ",
+      "tstMismatch.dod: Sicht \"Main\": eine spätere Sicht gleichen Namens verdeckt sie",
       "tstMismatch.dod: Sicht \"Broken\": die Abfrage lässt sich nicht vorbereiten: EIBError: ",
       std::string("tstMismatch.dod: Day_WeekToken: die Spalte CAL_DAY.WeekToken ist VARCHAR(10) "
                   "und kann den Datentyp Int nicht aufnehmen") +
@@ -182,9 +186,9 @@ TEST_F(vrfCheckDefinitionsTest, ReportsEveryMismatchAndFails) {
   // The engine's message names what it could not find. (The quote in a table name breaks the
   // view's statement, which is only prepared, never run.)
   EXPECT_NE(findings[1].find("NUMBER_SERIAL"), std::string::npos) << findings[1];
-  EXPECT_NE(findings[5].find("NO_SUCH"), std::string::npos) << findings[5];
-  EXPECT_NE(FOut.find("7 Definitionsdateien, 8 Sichten, 53 Tabellenfelder geprüft: "
-                      "16 Abweichungen\n"),
+  EXPECT_NE(findings[6].find("NO_SUCH"), std::string::npos) << findings[6];
+  EXPECT_NE(FOut.find("7 Definitionsdateien, 9 Sichten, 53 Tabellenfelder geprüft: "
+                      "17 Abweichungen\n"),
             std::string::npos)
       << FOut;
 }
