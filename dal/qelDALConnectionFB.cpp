@@ -78,6 +78,11 @@ Variant TqelDALConnectionFB::RetrieveSequenceValue(const std::string& AName) {
   return Fq->DataSet().FieldByName("New_ID")->AsVariant();
 }
 
+std::string TqelDALConnectionFB::SQLInsertReturningKey(const std::string& AInsertSQL,
+                                                       const std::string& AKeyColumn) const {
+  return AInsertSQL + "\r\nreturning " + AKeyColumn;
+}
+
 void TqelDALConnectionFB::RetrieveTableList(TStringList& a_slTableNames) {
   Fq->Close();
   Fq->SetSQL(

@@ -34,6 +34,9 @@ class TqelDALConnectionFB : public TqelDALConnection {
   Variant RetrieveIdentityValueAfterInsert(const std::string& AName) override;
   // The sequence's next value (advancing it) as column New_ID; as above.
   Variant RetrieveSequenceValue(const std::string& AName) override;
+  // AInsertSQL, a line break and "returning <AKeyColumn>".
+  std::string SQLInsertReturningKey(const std::string& AInsertSQL,
+                                    const std::string& AKeyColumn) const override;
   // Appends the names of the user tables (no views, no system tables), trimmed.
   void RetrieveTableList(TStringList& a_slTableNames) override;
 
