@@ -40,6 +40,9 @@ class TqelDALConnectionFB : public TqelDALConnection {
   // Appends the names of the user tables (no views, no system tables), trimmed.
   void RetrieveTableList(TStringList& a_slTableNames) override;
 
+  // As the base, except that a text holding CR or LF becomes a concatenation of quoted pieces
+  // and ascii_char(13) / ascii_char(10), so its line breaks reach the database unchanged.
+  std::string CVToString(const Variant& a_vValue) override;
   // "1" / "0".
   std::string CVBoole(bool a_bValue) override;
   // "yyyy-mm-dd".

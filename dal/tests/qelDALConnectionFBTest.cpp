@@ -307,6 +307,25 @@ TEST_F(FBConnectionTest, InsertReturningKeyYieldsTheInsertedRowsKey) {
   EXPECT_EQ(Value("select list(ID) from T").AsString(), "1,3");
 }
 
+// Texts with line breaks of every kind become literals that reach the table unchanged.
+TEST_F(FBConnectionTest, TextLiteralsKeepTheirLineBreaks) {
+  Exec("create table T (N integer, S varchar(40));");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a\r\nb", "'a' || ascii_char(13) || ascii_char(10) || 'b'"},
+      {"\r", "ascii_char(13)"},
+      {"x\n", "'x' || ascii_char(10)"},
+      {"\n'q'\r", "ascii_char(10) || '''q''' || ascii_char(13)"},
+      {"ä\n\nö", "'ä' || ascii_char(10) || ascii_char(10) || 'ö'"},
+      {"plain", "'plain'"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto& [text, literal] = cases[i];
+    EXPECT_EQ(Connection->CVToString(Variant(text)), literal);
+    Exec("insert into T values (" + std::to_string(i) + ", " + literal + ")");
+    EXPECT_EQ(Value("select S from T where N = " + std::to_string(i)).AsString(), text) << literal;
+  }
+}
+
 TEST_F(FBConnectionTest, ListsUserTablesOnly) {
   Exec(
       "create table ALPHA (N integer);\ncreate table BETA (N integer);\n"
