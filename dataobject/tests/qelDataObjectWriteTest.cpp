@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -288,6 +289,7 @@ struct TFailingPost {
   const char* Name;
   const char* Number;
   std::string Text;
+  friend void PrintTo(const TFailingPost& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
 };
 
 class FailingInsert : public qelDataObjectWriteTest,
@@ -364,6 +366,7 @@ TEST_F(qelDataObjectWriteTest, FailedUpdateLeavesTheRowAndTheObjectUsable) {
 struct TRoundTrip {
   const char* Name;
   std::string Text;
+  friend void PrintTo(const TRoundTrip& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
 };
 
 class TextRoundTrip : public qelDataObjectWriteTest,
