@@ -95,7 +95,9 @@ class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
   // whole number) and the connect parameters.
   void ParametersApply() override;
   void TranStartExecute() override;
-  // Raises EqelDALConnection when the transaction TranStart began has ended meanwhile.
+  // Commits what runs in the default transaction, also when a script's COMMIT or ROLLBACK
+  // ended the one TranStart began; raises EIBError when the connection was closed meanwhile
+  // (which undid the work).
   void TranCommitExecute() override;
   void TranRollbackExecute(std::exception_ptr aOrigException) override;
   void DAOQueryBind(TqelDALQuery& AQuery) override;
@@ -105,8 +107,12 @@ class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
   void KeepConnectionApply(bool AValue) override;
 
  private:
+  // The connect parameters of the login: "User_Name" and "Password" (entries left out when
+  // empty), nothing else.
+  void LoginParamsApply();
+
   std::unique_ptr<TIBDatabase> FIBDB;
   std::unique_ptr<TIBTransaction> FIBTransaction;
   bool FKeepConnection = false;
-  unsigned FTranStart = 0;  // the default transaction's StartCount when TranStart began it
+  unsigned FTranAttach = 0;  // the database's AttachCount when TranStart began the transaction
 };

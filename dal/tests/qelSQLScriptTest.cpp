@@ -90,11 +90,13 @@ INSTANTIATE_TEST_SUITE_P(
         TSplitCase{"GoWithSemicolonBelongsToTheStatement",
                    "insert into A values (1)\ngo;",
                    {"0@1:insert into A values (1)\ngo;"}},
+        // A terminator inside a comment ends nothing: the comment belongs to the statement
+        // after it.
         TSplitCase{"Comments",
                    "-- first a comment\ninsert into A values (1);\n-- a comment that ends;\n"
                    "insert into A values (2);",
                    {"0@1:-- first a comment\ninsert into A values (1);",
-                    "1@3:-- a comment that ends;", "2@4:insert into A values (2);"}},
+                    "1@3:-- a comment that ends;\ninsert into A values (2);"}},
         TSplitCase{"TrailingBlanksRemoved",
                    "insert into A values (1);   \t",
                    {"0@1:insert into A values (1);"}}),

@@ -80,9 +80,11 @@ TEST(IBDatabase, ReportsTheStatusVectorOfAFailedAttach) {
 
 TEST(IBDatabase, ChecksItsSettings) {
   TIBDatabase db;
-  EXPECT_THROW(db.SetSQLDialect(2), EIBError);
-  db.SetSQLDialect(1);
-  EXPECT_EQ(db.SQLDialect(), 1);
+  for (int dialect : {0, 4, -1}) EXPECT_THROW(db.SetSQLDialect(dialect), EIBError) << dialect;
+  for (int dialect : {2, 1}) {
+    db.SetSQLDialect(dialect);
+    EXPECT_EQ(db.SQLDialect(), dialect);
+  }
   db.Params().Add("lc_ctype=WIN1252");
   db.SetDatabaseName("/nowhere/x.fdb");
   try {

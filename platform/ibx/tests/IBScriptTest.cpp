@@ -78,7 +78,7 @@ TEST(IBScriptParse, ReportsBrokenScriptsWithTheirLine) {
   };
   for (const TErrorCase& c : cases) {
     TIBScript script;
-    script.Script().SetText(c.Script);
+    script.SetScript(c.Script);
     try {
       script.ValidateScript();
       ADD_FAILURE() << "no exception for " << c.Script;
@@ -92,7 +92,7 @@ class IBScriptRun : public testing::Test {
  protected:
   void SetUp() override { Script.SetDatabase(Db.Database.get()); }
   void Run(const std::string& AText) {
-    Script.Script().SetText(AText);
+    Script.SetScript(AText);
     Script.ExecuteScript();
   }
   int Count(const std::string& ATable) {
