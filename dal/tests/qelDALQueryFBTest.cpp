@@ -138,14 +138,15 @@ TEST_P(FBQueryLiteralBytes, ReachTheEngineByteForByte) {
   EXPECT_EQ(q->DataSet().Fields()[1]->AsString(), value);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FBQueryLiteralBytes,
-    testing::Values(TLiteralBytesCase{"CarriageReturnLineFeed", "a\r\nb"},
-                    TLiteralBytesCase{"LoneCarriageReturn", "a\rb"},
-                    TLiteralBytesCase{"EmptyLines", "a\n\n\nb"},
-                    TLiteralBytesCase{"TrailingBreaks", "ab\r\n\r\n"},
-                    TLiteralBytesCase{"LeadingBreak", "\nab"}),
-    [](const testing::TestParamInfo<TLiteralBytesCase>& AInfo) { return AInfo.param.Name; });
+INSTANTIATE_TEST_SUITE_P(Cases, FBQueryLiteralBytes,
+                         testing::Values(TLiteralBytesCase{"CarriageReturnLineFeed", "a\r\nb"},
+                                         TLiteralBytesCase{"LoneCarriageReturn", "a\rb"},
+                                         TLiteralBytesCase{"EmptyLines", "a\n\n\nb"},
+                                         TLiteralBytesCase{"TrailingBreaks", "ab\r\n\r\n"},
+                                         TLiteralBytesCase{"LeadingBreak", "\nab"}),
+                         [](const testing::TestParamInfo<TLiteralBytesCase>& AInfo) {
+                           return AInfo.param.Name;
+                         });
 
 // A NUL character would end the statement inside the engine ("delete from T" without its
 // condition); such a statement is refused, whichever way it runs, and nothing changes.

@@ -279,8 +279,10 @@ std::vector<TIBScriptStatement> TIBScript::Parse(const std::string& AText,
         ScriptError(at, c == '\'' ? "nicht abgeschlossene Zeichenkette"
                                   : "nicht abgeschlossener Bezeichner");
     } else if (terminatorAt(pos)) {
-      emit(pos);
+      // Past the terminator that ended the statement: a SET TERM changes it while emitting.
+      size_t end = pos;
       pos += term.size();
+      emit(end);
     } else {
       begin();
       ++pos;
