@@ -523,3 +523,22 @@ TEST_F(SQLScriptTest, WritesTheLogPrivatelyAndNeverThroughALink) {
 }
 
 }  // namespace
+
+namespace {
+
+// An included file may leave another terminator in force, as it would in the command-line
+// tool; the statements after the directive are read with it.
+TEST_F(SQLScriptTest, AnIncludeThatChangesTheTerminatorChangesItForTheRest) {
+  Write("Procs.sql",
+        "set term ^ ;\ncreate procedure P returns (R integer) as begin R = 5; suspend; end^\n");
+  TqelSQLScript script(*Connection);
+  script.SetFileName(Write("Main.sql",
+                           "--$Include=Procs.sql;\n"
+                           "create procedure Q returns (R integer) as begin R = 6; suspend; end^\n"
+                           "set term ;^\ncreate table A (N integer);\n"
+                           "insert into A select P.R + Q.R from P, Q;\n"));
+  script.Execute();
+  EXPECT_EQ(Value("select N from A").AsInteger(), 11);
+}
+
+}  // namespace

@@ -110,6 +110,9 @@ TCreateClauses ParseCreateClauses(const TStringList& AParams) {
       if (!keyword("set")) throw EIBError("CREATE DATABASE: CHARACTER SET erwartet");
       ++i;
       result.CharSet = value("DEFAULT CHARACTER SET");
+    } else if (tokens[i].Quoted) {
+      // A quoted text may be a password whose keyword is missing or misspelt: never shown.
+      throw EIBError("CREATE DATABASE: eine Zeichenkette steht an Stelle einer Klausel");
     } else {
       throw EIBError("CREATE DATABASE: die Klausel " + tokens[i].Text + " wird nicht unterstützt");
     }
