@@ -485,6 +485,18 @@ TEST_F(DefinitionFile, MissingSectionNamesFileAndElement) {
   }
 }
 
+// Processing instructions named like the sections (or their entries) stand before them; the
+// loader takes the elements.
+TEST_F(DefinitionFile, ProcessingInstructionsNamedLikeSectionsAreSkipped) {
+  const std::string views = std::string("<?Views v?><Views><?View x?>") + kMainView + "</Views>";
+  Load(std::string("<?xml version=\"1.0\"?>\n<?Tables t?><Definition ") + kExampleRoot +
+       "><?Tables t?>" + kExampleTables + "<?Fields f?>" + kExampleFields + views +
+       "</Definition>");
+  EXPECT_EQ(2, Def.TableCount());
+  EXPECT_EQ("Main", Def.ActiveView()->Name());
+  EXPECT_NE(nullptr, Def.FieldByAlias("VatType_Token"));
+}
+
 TEST_F(DefinitionFile, MalformedXmlPassesTheXmlError) {
   EXPECT_THROW(Load("<Definition><Tables></Definition>"), EXMLDocError);
 }
