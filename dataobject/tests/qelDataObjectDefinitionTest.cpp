@@ -356,6 +356,10 @@ struct LoadFailure {
   std::string Message;
 };
 
+void PrintTo(const LoadFailure& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
 class DefinitionLoadFailure : public DefinitionFile,
                               public ::testing::WithParamInterface<LoadFailure> {};
 
