@@ -259,7 +259,7 @@ TDateTime StrToDateTime(const std::string& AText) {
     return parts;
   };
   auto number = [&](const std::string& s) {
-    int64_t v;
+    int64_t v = 0;
     if (s.empty() || !TryStrToInt64(s, v) || v < 0 || v > 99999) fail();
     return static_cast<int>(v);
   };
