@@ -35,7 +35,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* AData, size_t ASize) {
   // may run over several lines, so the whole rest of the input is looked at.
   const std::string text = LowerCase(qel_fuzz::Text(AData, ASize));
   const size_t include = text.find("include=");
-  if (include != std::string::npos && text.find_first_of("/.", include) != std::string::npos)
+  if (include != std::string::npos && (text.find('/', include) != std::string::npos ||
+                                       text.find("..", include) != std::string::npos))
     return 0;
   // A connection that is never opened: the worker only needs it to make its query.
   static std::unique_ptr<TqelDALConnectionFB_IB> connection =
