@@ -101,6 +101,8 @@ std::string TqelDALConnectionFB::CVBoole(bool a_bValue) {
 }
 
 std::string TqelDALConnectionFB::CVDate(double a_dtDate) {
+  // A value without a date would become "0000-00-00" or worse inside a statement.
+  CheckDateTimeRange(a_dtDate);
   int y, m, d;
   DecodeDate(a_dtDate, y, m, d);
   char buf[32];
@@ -109,6 +111,7 @@ std::string TqelDALConnectionFB::CVDate(double a_dtDate) {
 }
 
 std::string TqelDALConnectionFB::CVDateTime(double a_dtDate) {
+  CheckDateTimeRange(a_dtDate);
   int h, n, s, ms;
   DecodeTime(a_dtDate, h, n, s, ms);
   char buf[16];
@@ -117,6 +120,9 @@ std::string TqelDALConnectionFB::CVDateTime(double a_dtDate) {
 }
 
 std::string TqelDALConnectionFB::CVFloat(double a_nValue) {
+  // NAN and INF are no SQL numbers; the statement would fail, or name a column of that name.
+  if (!std::isfinite(a_nValue))
+    throw EConvertError("'" + FloatToStr(a_nValue, '.') + "' ist kein gültiger Gleitkommawert");
   double magnitude = std::fabs(a_nValue);
   if (magnitude >= 0.00001 && magnitude < 0.0001) {
     // The general form would switch to the exponent here already; this range is written out

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "dal/qelDALConnectionManager.h"
@@ -170,6 +171,32 @@ TEST(FBConnectionSetup, WritesLiteralsOfTheFirebirdDialect) {
   EXPECT_EQ(c->CVToString(Variant::FromDateTime(dt)), "'2014-07-13 08:05:09'");
   EXPECT_EQ(c->CVToString(Variant(true)), "1");
   EXPECT_EQ(c->CVToString(Variant("O'Brien")), "'O''Brien'");
+}
+
+// A value that has no literal raises instead of writing NAN, INF, "0000-00-00" or a garbage
+// time into a statement.
+TEST(FBConnectionSetup, RefusesValuesWithoutALiteral) {
+  auto c = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
+  for (double value : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    EXPECT_THROW(c->CVFloat(value), EConvertError) << value;
+    EXPECT_THROW(c->CVToString(Variant(value)), EConvertError) << value;
+  }
+  try {
+    c->CVFloat(std::nan(""));
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'NAN' ist kein gültiger Gleitkommawert");
+  }
+  const double dates[] = {
+      std::nan(""), HUGE_VAL, -HUGE_VAL, EncodeDate(1, 1, 1) - 1, EncodeDate(9999, 12, 31) + 1,
+      1e300};
+  for (double value : dates) {
+    EXPECT_THROW(c->CVDate(value), EConvertError) << value;
+    EXPECT_THROW(c->CVDateTime(value), EConvertError) << value;
+    EXPECT_THROW(c->CVToString(Variant::FromDateTime(value)), EConvertError) << value;
+  }
+  EXPECT_EQ(c->CVDateTime(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0)),
+            "9999-12-31 23:59:59");
+  EXPECT_EQ(c->CVDate(EncodeDate(1, 1, 1)), "0001-01-01");
 }
 
 // --- on a database ----------------------------------------------------------------------------

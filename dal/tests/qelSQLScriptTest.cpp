@@ -72,6 +72,10 @@ struct TSplitCase {
   std::vector<std::string> Expected;
 };
 
+void PrintTo(const TSplitCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
 class SQLScriptSplit : public SQLScriptTest, public testing::WithParamInterface<TSplitCase> {};
 
 TEST_P(SQLScriptSplit, HandsTheWorkerEachStatement) {

@@ -24,6 +24,10 @@ std::string Describe(const TIBScriptStatement& s) {
   return r + ":" + std::to_string(s.Line) + ":" + s.Text;
 }
 
+void PrintTo(const TParseCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
 class ParseScript : public testing::TestWithParam<TParseCase> {};
 
 TEST_P(ParseScript, SplitsIntoStatements) {
