@@ -241,6 +241,10 @@ struct TFailedCreateCase {
   const char* File;  // below the test folder
 };
 
+void PrintTo(const TFailedCreateCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
 class FBFailedCreate : public FBConnectionTest,
                        public testing::WithParamInterface<TFailedCreateCase> {};
 
