@@ -57,8 +57,6 @@ class TfrmCommon : public QWidget, public TObject {
   // The form's caption (its window title).
   std::string Caption() const;
   void SetCaption(const std::string& AValue);
-  // The text of the page that hosts the form; by default the caption.
-  virtual std::string ShortCaption() const;
 
   // The actions of the form, in the order they were added; descendants add theirs.
   const std::vector<QAction*>& alMain() const { return FalMain; }
@@ -80,6 +78,11 @@ class TfrmCommon : public QWidget, public TObject {
   // Hook of the creation event; does nothing.
   virtual void InitForm() {}
 
+ public:
+  // The text of the page that hosts the form; by default the caption.
+  virtual std::string ShortCaption() const;
+
+ protected:
   // Adds an action to alMain (and to the form, so its shortcut works in the form's window).
   QAction* AddAction(const char* AName, const std::string& ACaption,
                      const std::string& AHint = std::string());

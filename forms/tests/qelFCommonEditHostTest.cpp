@@ -256,7 +256,10 @@ TEST(qelFCommonDialogTest, EscCancelsAndOKAccepts) {
   auto dialog = TfrmCommon::Create<TfrmCommonDialog>();
   int cancelled = 0;
   QObject::connect(dialog->actCancel, &QAction::triggered, [&] { ++cancelled; });
-  WhenModal([](QWidget* AWindow) { QTest::keyClick(AWindow->focusWidget(), Qt::Key_Escape); });
+  WhenModal([](QWidget* AWindow) {
+    QWidget* focused = AWindow->focusWidget();
+    QTest::keyClick(focused ? focused : AWindow, Qt::Key_Escape);
+  });
   EXPECT_EQ(dialog->ShowModal(), 0);
   EXPECT_EQ(cancelled, 1);
 
