@@ -31,6 +31,20 @@ class TArrayKeyList : public TSampleList {
   }
 };
 
+// A sample list that deletes the focused row from its Ids.
+class TDeletingList : public TSampleList {
+ public:
+  using TSampleList::TSampleList;
+  std::vector<Variant> Deleted;
+
+ protected:
+  void DeleteCurrent() override {
+    TSampleList::DeleteCurrent();
+    Deleted.push_back(PKValue());
+    std::erase(Ids, PKValue().AsInteger());
+  }
+};
+
 class qelFCommonDataListTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -376,6 +390,23 @@ TEST_F(qelFCommonDataListTest, GridPopupMenuRefreshes) {
   ASSERT_TRUE(List->mnuPopGridMain->isVisible());
   QTest::keyClick(List->mnuPopGridMain, Qt::Key_A);
   EXPECT_EQ(List->RefreshCount, before + 1);
+}
+
+TEST(qelFCommonDataListDeleteTest, DeleteRemovesTheFocusedRowAndReloads) {
+  auto list = TfrmCommon::Create<TDeletingList>();
+  list->ActionRefresh();
+  list->SetPKValue(Variant(2));
+  list->actDelete->trigger();
+  ASSERT_EQ(list->Deleted.size(), 1u);
+  EXPECT_EQ(list->Deleted[0].AsInteger(), 2);
+  ASSERT_EQ(list->Grid()->NodeCount(), 2);
+  EXPECT_EQ(list->NodeKey(0)->AsInteger(), 1);
+  EXPECT_EQ(list->NodeKey(1)->AsInteger(), 3);
+  EXPECT_EQ(list->PKValue().AsInteger(), 1);  // the reload focuses the first row
+  // ActionDisplay alone rebuilds the nodes from the table as it is.
+  list->Ids = {9};
+  list->ActionDisplay();
+  EXPECT_EQ(list->Grid()->NodeCount(), 2);
 }
 
 }  // namespace
