@@ -41,7 +41,9 @@ class TqelDALConnectionFB : public TqelDALConnection {
   void RetrieveTableList(TStringList& a_slTableNames) override;
 
   // As the base, except that a text holding CR or LF becomes a concatenation of quoted pieces
-  // and ascii_char(13) / ascii_char(10), so its line breaks reach the database unchanged.
+  // and ascii_char(13) / ascii_char(10), so its line breaks reach the database unchanged, and a
+  // date-time without time of day becomes the day alone ('2014-07-13'), which DATE columns
+  // can read.
   std::string CVToString(const Variant& a_vValue) override;
   // "1" / "0".
   std::string CVBoole(bool a_bValue) override;
