@@ -18,7 +18,7 @@ bool TmodDBMain::StartupRun() {
   try {
     provider.InitMainConnection();
     MainConnectionPrepare();
-    provider.Connection()->Open();
+    if (FAutoConnect) provider.Connection()->Open();
   } catch (...) {
     // The program ends without its main window; a connection left attached would hold the
     // database (and an embedded one its file lock) as long as the caller keeps the provider.

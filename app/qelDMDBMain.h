@@ -18,12 +18,15 @@ class TmodDBMain : public TmodMain {
 
  protected:
   // The inherited step (false ends here), then the module becomes the provider's Owner, the
-  // main connection is built (InitMainConnection), MainConnectionPrepare runs and the
-  // connection is opened; true. A failure on the way propagates after the main connection, if
-  // one was built, has been closed again.
+  // main connection is built (InitMainConnection), MainConnectionPrepare runs and, when
+  // AutoConnect, the connection is opened; true. A failure on the way propagates after the main
+  // connection, if one was built, has been closed again.
   bool StartupRun() override;
   // Adjusts the main connection before it is opened. Base: nothing.
   virtual void MainConnectionPrepare() {}
+  // False for programs that must work on the main connection before it can be opened (the
+  // check program creates its database first); set before start-up.
+  void SetAutoConnect(bool AValue) { FAutoConnect = AValue; }
 
  private:
   bool FAutoConnect;

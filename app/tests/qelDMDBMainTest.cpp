@@ -23,7 +23,10 @@ namespace fs = std::filesystem;
 template <class TModule>
 class TTestModule : public TModule {
  public:
-  explicit TTestModule(std::string ACfgPath) : FCfgPath(std::move(ACfgPath)) {}
+  explicit TTestModule(std::string ACfgPath, bool AAutoConnect = true)
+      : FCfgPath(std::move(ACfgPath)) {
+    this->SetAutoConnect(AAutoConnect);
+  }
   // Runs after the main connection was prepared and before it is opened.
   std::function<void(TqelDALConnection&)> OnPrepared;
   std::string ActiveDatabaseBeforeOpen;
@@ -95,6 +98,15 @@ TEST_F(qelDMDBMain, StartupOpensTheMainConnectionOwnedByTheModule) {
   }
   // The module's end freed the provider and with it the connection.
   EXPECT_EQ(AppServiceProvider(), nullptr);
+}
+
+TEST_F(qelDMDBMain, WithoutAutoConnectTheMainConnectionIsPreparedButClosed) {
+  TTestModule<TdmMain> module(Config("TestDatabaseName=" + Database + "\n"), false);
+  EXPECT_FALSE(module.AutoConnect());
+  ASSERT_TRUE(module.ActionStartup());
+  ASSERT_NE(module.ASPDB()->Connection(), nullptr);
+  EXPECT_EQ(module.ASPDB()->Connection()->ActiveDatabase(), Database);
+  EXPECT_FALSE(IsOpen(module.ASPDB()));
 }
 
 TEST_F(qelDMDBMain, DemoModuleWorksInTheTestDatabase) {
