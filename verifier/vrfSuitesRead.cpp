@@ -26,81 +26,81 @@ std::string Text(TqelDataObject& ADO, const std::string& AField) {
 }  // namespace
 
 TvrfSuite VerifierFetchSuite() {
-  return {
-      "fetch",
-      "Abrufen und Navigieren über die vier Beispiel-Datenobjekte",
-      {
-          {"alle-zeilen",
-           [](C& c) {
-             const std::pair<const char*, const char*> objects[] = {
-                 {"TobjDOBase", "select count(*) from OBJ_OBJECT"},
-                 {"TobjDOInventory",
-                  "select count(*) from OBJ_INVENTORY i join OBJ_OBJECT o on o.ID = i.ID"},
-                 {"TinvDOKVAT", "select count(*) from INV_VAT"},
-                 {"TcalDOSDay", "select count(*) from CAL_DAY"},
-             };
-             for (const auto& [cls, sql] : objects) {
-               auto object = c.Create(cls);
-               object->Refresh();
-               C::RequireEqual(std::string(cls) + ".RecordCount", Count(c, sql),
-                               object->RecordCount());
-               C::RequireEqual(std::string(cls) + ": Zeilen beim Durchlaufen",
-                               object->RecordCount(), Walk(*object));
-             }
-           }},
-          {"vor-und-zurueck",
-           [](C& c) {
-             auto object = c.Create("TobjDOBase");
-             object->Refresh();
-             C::Require(object->RecordCount() > 1, "zu wenige Objekte zum Navigieren");
-             const std::string first = Text(*object, "Obj_Number");
-             object->Last();
-             const std::string last = Text(*object, "Obj_Number");
-             C::Require(first < last, "Reihenfolge nach Obj_Number verletzt: \"" + first +
-                                          "\" vor \"" + last + "\"");
-             C::Require(!object->Next() && object->Eof(), "Next() nach Last() steht auf Zeile");
-             int back = 0;
-             object->Last();
-             while (object->Prior()) ++back;
-             C::RequireEqual("Schritte rückwärts", object->RecordCount() - 1, back);
-             C::Require(object->Bof(), "Bof() nach Prior() am Anfang ist falsch");
-             C::RequireEqual("erste Zeile", first, Text(*object, "Obj_Number"));
-           }},
-          {"fetch-nach-schluessel",
-           [](C& c) {
-             const std::string key =
-                 c.Scalar("select ID from OBJ_OBJECT where NUMBER = 'INV-0001'");
-             auto object = c.Create("TobjDOBase");
-             C::Require(object->Fetch(Variant(std::stoi(key)), false), "Fetch() liefert false");
-             C::RequireEqual("Obj_Number", "INV-0001", Text(*object, "Obj_Number"));
-             C::RequireEqual("ObjType_Name", "Inventar", Text(*object, "ObjType_Name"));
-             C::RequireEqual("PKValue", key, object->PKValue().AsString());
-           }},
-          {"fetch-unbekannter-schluessel",
-           [](C& c) {
-             auto object = c.Create("TobjDOBase");
-             C::Require(!object->Fetch(Variant(-1), true), "Fetch() eines fehlenden Schlüssels");
-             C::RequireEqual("RecordCount", 0, object->RecordCount());
-             bool raised = false;
-             try {
-               object->Fetch(Variant(-1), false);
-             } catch (const EqelDOFetchCountMismatch&) {
-               raised = true;
-             }
-             C::Require(raised, "Fetch() ohne Zeile löst keine EqelDOFetchCountMismatch aus");
-           }},
-          {"kalendertag-als-datum",
-           [](C& c) {
-             auto day = c.Create("TcalDOSDay");
-             C::Require(day->Fetch(Variant(20240101), false), "Tag 20240101 fehlt");
-             C::Require(
-                 day->FieldByName("Day_Date_").Value().AsDateTime() == EncodeDate(2024, 1, 1),
-                 "Day_Date_ ist nicht der 1. Januar 2024");
-             C::RequireEqual("Day_WeekdayNo", 1,
-                             day->FieldByName("Day_WeekdayNo").Value().AsInteger());
-             C::RequireEqual("WD_Name", "Montag", Text(*day, "WD_Name"));
-           }},
-      }};
+  return {"fetch",
+          "Abrufen und Navigieren über die vier Beispiel-Datenobjekte",
+          {
+              {"alle-zeilen",
+               [](C& c) {
+                 const std::pair<const char*, const char*> objects[] = {
+                     {"TobjDOBase", "select count(*) from OBJ_OBJECT"},
+                     {"TobjDOInventory",
+                      "select count(*) from OBJ_INVENTORY i join OBJ_OBJECT o on o.ID = i.ID"},
+                     {"TinvDOKVAT", "select count(*) from INV_VAT"},
+                     {"TcalDOSDay", "select count(*) from CAL_DAY"},
+                 };
+                 for (const auto& [cls, sql] : objects) {
+                   auto object = c.Create(cls);
+                   object->Refresh();
+                   C::RequireEqual(std::string(cls) + ".RecordCount", Count(c, sql),
+                                   object->RecordCount());
+                   C::RequireEqual(std::string(cls) + ": Zeilen beim Durchlaufen",
+                                   object->RecordCount(), Walk(*object));
+                 }
+               }},
+              {"vor-und-zurueck",
+               [](C& c) {
+                 auto object = c.Create("TobjDOBase");
+                 object->Refresh();
+                 C::Require(object->RecordCount() > 1, "zu wenige Objekte zum Navigieren");
+                 const std::string first = Text(*object, "Obj_Number");
+                 object->Last();
+                 const std::string last = Text(*object, "Obj_Number");
+                 C::Require(first < last, "Reihenfolge nach Obj_Number verletzt: \"" + first +
+                                              "\" vor \"" + last + "\"");
+                 C::Require(!object->Next() && object->Eof(), "Next() nach Last() steht auf Zeile");
+                 int back = 0;
+                 object->Last();
+                 while (object->Prior()) ++back;
+                 C::RequireEqual("Schritte rückwärts", object->RecordCount() - 1, back);
+                 C::Require(object->Bof(), "Bof() nach Prior() am Anfang ist falsch");
+                 C::RequireEqual("erste Zeile", first, Text(*object, "Obj_Number"));
+               }},
+              {"fetch-nach-schluessel",
+               [](C& c) {
+                 const std::string key =
+                     c.Scalar("select ID from OBJ_OBJECT where NUMBER = 'INV-0001'");
+                 auto object = c.Create("TobjDOBase");
+                 C::Require(object->Fetch(Variant(std::stoi(key)), false), "Fetch() liefert false");
+                 C::RequireEqual("Obj_Number", "INV-0001", Text(*object, "Obj_Number"));
+                 C::RequireEqual("ObjType_Name", "Inventar", Text(*object, "ObjType_Name"));
+                 C::RequireEqual("PKValue", key, object->PKValue().AsString());
+               }},
+              {"fetch-unbekannter-schluessel",
+               [](C& c) {
+                 auto object = c.Create("TobjDOBase");
+                 C::Require(!object->Fetch(Variant(-1), true),
+                            "Fetch() eines fehlenden Schlüssels");
+                 C::RequireEqual("RecordCount", 0, object->RecordCount());
+                 bool raised = false;
+                 try {
+                   object->Fetch(Variant(-1), false);
+                 } catch (const EqelDOFetchCountMismatch&) {
+                   raised = true;
+                 }
+                 C::Require(raised, "Fetch() ohne Zeile löst keine EqelDOFetchCountMismatch aus");
+               }},
+              {"kalendertag-als-datum",
+               [](C& c) {
+                 auto day = c.Create("TcalDOSDay");
+                 C::Require(day->Fetch(Variant(20240101), false), "Tag 20240101 fehlt");
+                 C::Require(
+                     day->FieldByName("Day_Date_").Value().AsDateTime() == EncodeDate(2024, 1, 1),
+                     "Day_Date_ ist nicht der 1. Januar 2024");
+                 C::RequireEqual("Day_WeekdayNo", 1,
+                                 day->FieldByName("Day_WeekdayNo").Value().AsInteger());
+                 C::RequireEqual("WD_Name", "Montag", Text(*day, "WD_Name"));
+               }},
+          }};
 }
 
 TvrfSuite VerifierFilterSuite() {
@@ -113,9 +113,10 @@ TvrfSuite VerifierFilterSuite() {
                  const long long types = Count(c, "select count(*) from INV_VATTYPE");
                  long long valid = 0;
                  for (const char* type : {"REG", "ERM", "NST", "FREI"}) {
-                   C::Require(vat->FetchByDueDate(type, Date()),
-                              std::string("FetchByDueDate(") + type + ", heute) findet " +
-                                  std::to_string(vat->RecordCount()) + " Sätze statt genau einen");
+                   const bool found = vat->FetchByDueDate(type, Date());
+                   C::Require(found, std::string("FetchByDueDate(") + type + ", heute) findet " +
+                                         std::to_string(vat->RecordCount()) +
+                                         " Sätze statt genau einen");
                    ++valid;
                  }
                  C::RequireEqual("USt-Typen mit heute gültigem Satz", types, valid);
