@@ -218,12 +218,18 @@ TEST_F(qelDataObjectWriteTest, SerialKeysOfTwoConnectionsInsertingInTurn) {
     // What a read-back of the generator would give the first connection now: the other's key.
     EXPECT_TRUE(Connection->RetrieveIdentityValueAfterInsert("GEN_OBJ_OBJECT_ID") == keys.back());
     EXPECT_FALSE(a->PKValue() == keys.back());
+    // An edit right after writes to the first connection's own row.
+    a->Edit();
+    a->FieldByName("Obj_Name").SetValue("A bearbeitet");
+    ASSERT_TRUE(a->Post());
   }
   EXPECT_TRUE(Connection->TranCommit());
   EXPECT_TRUE(second->TranCommit());
   for (size_t i = 0; i < keys.size(); ++i)
     for (size_t j = i + 1; j < keys.size(); ++j) EXPECT_FALSE(keys[i] == keys[j]);
   EXPECT_EQ(Count("OBJ_OBJECT where NUMBER in ('A-1', 'B-1', 'A-2', 'B-2')"), 4);
+  EXPECT_EQ(Count("OBJ_OBJECT where NAME = 'A bearbeitet' and NUMBER in ('A-1', 'A-2')"), 2);
+  EXPECT_EQ(Count("OBJ_OBJECT where NAME = NUMBER and NUMBER in ('B-1', 'B-2')"), 2);
   second->Close();
 }
 
