@@ -84,9 +84,11 @@ TvrfSuite VerifierInsertSuite() {
              day->FieldByName("Day_Date_").SetValue(Variant::FromDateTime(EncodeDate(2030, 1, 2)));
              C::Require(day->Post(), "Post() liefert false");
              C::RequireEqual("PKValue", 20300102, day->PKValue().AsInteger());
-             C::RequireEqual("Merkmale des neuen Tages", "0000",
-                             c.Scalar("select ISWORKDAY || ISWEEKEND || ISBRIDGDAY || "
-                                      "ISHOLYDAY from CAL_DAY where ID = 20300102"));
+             C::RequireEqual("neuer Tag mit allen vier Merkmalen falsch", 1,
+                             Count(c,
+                                   "select count(*) from CAL_DAY where ID = 20300102 and "
+                                   "ISWORKDAY = 0 and ISWEEKEND = 0 and ISBRIDGDAY = 0 and "
+                                   "ISHOLYDAY = 0"));
              C::RequireEqual("Wochentag des neuen Tages", "Mittwoch", Text(*day, "WD_Name"));
            }},
           {"inventar-zwei-zeilen",
