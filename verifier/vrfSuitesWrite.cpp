@@ -1,12 +1,16 @@
 // The suites that write: inserting, editing, nested transactions, deleting. Each check works on
 // rows it writes itself, so the checks do not depend on each other.
+#include <algorithm>
 #include <string>
+#include <vector>
 
+#include "app/qelAppServiceProviderDB.h"
 #include "dal/qelDALConnection.h"
 #include "dataobject/qelDataObject.h"
 #include "dataobject/qelDataObjectField.h"
 #include "platform/rtl/DateTime.h"
 #include "verifier/vrfSuites.h"
+#include "verifier/vrfTraceFile.h"
 
 using vrf::Count;
 using C = TvrfCheckContext;
@@ -82,7 +86,24 @@ TvrfSuite VerifierInsertSuite() {
              day->Insert();
              day->FieldByName("Day_ID").SetValue(Variant(20300102));
              day->FieldByName("Day_Date_").SetValue(Variant::FromDateTime(EncodeDate(2030, 1, 2)));
+             // The columns have defaults; only the insert shows that the flags were written.
+             for (const char* flag :
+                  {"Day_IsWorkDay", "Day_IsWeekend", "Day_IsBridgDay", "Day_IsHolyday"}) {
+               const Variant value = day->FieldByName(flag).Value();
+               C::Require(!value.IsNull() && !value.AsBoolean(),
+                          std::string(flag) + " ist nach Insert() nicht falsch");
+             }
              C::Require(day->Post(), "Post() liefert false");
+             const std::vector<TvrfTraceEntry> entries =
+                 ReadTraceEntries(c.Provider().DOTraceFileName());
+             const auto insert =
+                 std::find_if(entries.rbegin(), entries.rend(), [](const TvrfTraceEntry& AEntry) {
+                   return AEntry.SQL.rfind("insert into CAL_DAY", 0) == 0;
+                 });
+             C::Require(insert != entries.rend(), "kein Insert in CAL_DAY protokolliert");
+             for (const char* column : {"IsWorkDay", "IsWeekend", "IsBridgDay", "IsHolyday"})
+               C::Require(insert->SQL.find(column) != std::string::npos,
+                          std::string("das Insert schreibt ") + column + " nicht");
              C::RequireEqual("PKValue", 20300102, day->PKValue().AsInteger());
              C::RequireEqual("neuer Tag mit allen vier Merkmalen falsch", 1,
                              Count(c,
