@@ -50,24 +50,49 @@ void SetAllocatorPolicy() {
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
 }
 
-TResult Measure(const std::function<long long()>& APass, long ABaseKb, int APasses) {
+double CpuMs() {
+  rusage usage{};
+  getrusage(RUSAGE_SELF, &usage);
+  auto ms = [](const timeval& ATime) { return ATime.tv_sec * 1000.0 + ATime.tv_usec / 1000.0; };
+  return ms(usage.ru_utime) + ms(usage.ru_stime);
+}
+
+void TPassTimer::Start() {
+  FCpuStart = CpuMs();
+  FStart = Clock::now();
+}
+
+void TPassTimer::Stop() {
+  FWall.push_back(Ms(Clock::now() - FStart));
+  FCpu.push_back(CpuMs() - FCpuStart);
+}
+
+TResult TPassTimer::Result(long ABaseKb, long long AChecksum) const {
   TResult r;
-  std::vector<double> times;
-  for (int i = 0; i < APasses; ++i) {
-    auto start = Clock::now();
-    r.Checksum = APass();
-    times.push_back(Ms(Clock::now() - start));
-  }
-  r.MedianMs = Median(times);
-  r.MinMs = *std::min_element(times.begin(), times.end());
+  r.MedianMs = Median(FWall);
+  r.MinMs = *std::min_element(FWall.begin(), FWall.end());
+  r.MedianCpuMs = Median(FCpu);
   r.PeakKb = PeakRssKb();
   r.BaseKb = ABaseKb;
+  r.Checksum = AChecksum;
   return r;
 }
 
+TResult Measure(const std::function<long long()>& APass, long ABaseKb, int APasses) {
+  TPassTimer timer;
+  long long checksum = 0;
+  for (int i = 0; i < APasses; ++i) {
+    timer.Start();
+    checksum = APass();
+    timer.Stop();
+  }
+  return timer.Result(ABaseKb, checksum);
+}
+
 void PrintResult(const TResult& AResult) {
-  std::printf("%.3f %.3f %ld %ld %lld %.3f\n", AResult.MedianMs, AResult.MinMs, AResult.PeakKb,
-              AResult.BaseKb, AResult.Checksum, AResult.ExtraMs);
+  std::printf("%.3f %.3f %.3f %ld %ld %lld %.3f\n", AResult.MedianMs, AResult.MinMs,
+              AResult.MedianCpuMs, AResult.PeakKb, AResult.BaseKb, AResult.Checksum,
+              AResult.ExtraMs);
 }
 
 bool ReadChild(const std::string& AExe, const std::string& AWay, const std::string& AFile,
@@ -75,9 +100,10 @@ bool ReadChild(const std::string& AExe, const std::string& AWay, const std::stri
   std::string command = "'" + AExe + "' " + AWay + " '" + AFile + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return false;
-  int n = std::fscanf(pipe, "%lf %lf %ld %ld %lld %lf", &AResult.MedianMs, &AResult.MinMs,
-                      &AResult.PeakKb, &AResult.BaseKb, &AResult.Checksum, &AResult.ExtraMs);
-  return pclose(pipe) == 0 && n == 6;
+  int n = std::fscanf(pipe, "%lf %lf %lf %ld %ld %lld %lf", &AResult.MedianMs, &AResult.MinMs,
+                      &AResult.MedianCpuMs, &AResult.PeakKb, &AResult.BaseKb, &AResult.Checksum,
+                      &AResult.ExtraMs);
+  return pclose(pipe) == 0 && n == 7;
 }
 
 std::string MakeTempFolder(const std::string& APrefix) {

@@ -34,14 +34,34 @@ double Median(std::vector<double> AValues);
 // its top, and a pass pays for faulting the memory in again by the allocator's chance.
 void SetAllocatorPolicy();
 
+// Processor time (user and system, all threads: the embedded engine runs in this process)
+// used by this process so far, in ms. On a shared machine it moves less with the neighbours'
+// load than the wall time.
+double CpuMs();
+
 // The figures of one way, printed by the child as one line and read back by the parent.
 struct TResult {
-  double MedianMs = 0;
+  double MedianMs = 0;  // wall time of the median pass
   double MinMs = 0;
+  double MedianCpuMs = 0;  // processor time of the median pass (by processor time)
   long PeakKb = 0;
   long BaseKb = 0;  // resident size before the first pass
   long long Checksum = 0;
   double ExtraMs = 0;  // a second figure of the way, where it has one
+};
+
+// Wall and processor time of the passes of a way; Result gives their medians and the peak
+// memory at the time it is called.
+class TPassTimer {
+ public:
+  void Start();
+  void Stop();
+  TResult Result(long ABaseKb, long long AChecksum) const;
+
+ private:
+  Clock::time_point FStart;
+  double FCpuStart = 0;
+  std::vector<double> FWall, FCpu;
 };
 
 // Runs APass APasses times; the time is the median pass; peak memory is read afterwards.

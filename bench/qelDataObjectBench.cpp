@@ -6,6 +6,7 @@
 //
 //   qelDataObjectBench                 creates the database in a temporary folder, runs all ways
 //   qelDataObjectBench create <file>   only creates the database
+//   qelDataObjectBench all <file>      runs all ways on a database made by "create"
 //   qelDataObjectBench <way> <file>    runs one way on an existing database, prints one line
 //
 // Ways (the time of each is the median of its passes):
@@ -15,6 +16,10 @@
 //   rawpost   the OO API: 10,000 inserts (returning the key) each followed by the view's
 //             select by that key, both prepared once, in one transaction
 //   rawpostnoorder  the same with the select by key without its order-by clause (reference)
+//   dofetch   TobjDOBase: Refresh, Next through all rows reading every field's Value
+//   docopy    TobjDOBase: Refresh and DataCopyToDataset into a new memory table
+//   dopost    TobjDOBase: 10,000 times Insert, five fields set, Post, in one outer transaction
+//   docreate  TobjDOBase: creation (definition file found and loaded, select prepared)
 //
 // The select texts come from the definition itself, so every way runs the statement the data
 // object runs.
@@ -34,7 +39,11 @@
 #include "bench/qelBenchSupport.h"
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALQuery.h"
+#include "dataobject/qelDODefView.h"
+#include "dataobject/qelDataObject.h"
 #include "dataobject/qelDataObjectDefinition.h"
+#include "dataobject/qelDataObjectField.h"
+#include "dataobject/qelMemTable.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
 #include "platform/rtl/Exception.h"
@@ -57,6 +66,7 @@ constexpr int kRows = 100000;
 constexpr int kFetchPasses = 5;
 constexpr int kPosts = 10000;
 constexpr int kPostPasses = 3;
+constexpr int kCreations = 300;
 
 // The configuration folder with DOD/ and DBScript/ (the sample configuration of the sources).
 std::string ConfigFolder() {
@@ -143,12 +153,12 @@ TResult RunRawPost(const std::string& AFile, bool AOrderBy) {
       "values (?, ?, ?, ?, ?)\nreturning ID";
   return RunRaw(AFile, [&](fb::IAttachment* AAtt, fb::ITransaction*) {
     fb::ThrowStatusWrapper st(qel::ibx::Master()->getStatus());
-    std::vector<double> times;
+    TPassTimer timer;
     long long sum = 0;
     long base = CurrentRssKb();
     for (int pass = 0; pass < kPostPasses; ++pass) {
       fb::ITransaction* tra = RawStartTransaction(AAtt);
-      auto start = Clock::now();
+      timer.Start();
       fb::IStatement* ins = AAtt->prepare(&st, tra, 0, insert, 3, 0);
       fb::IMessageMetadata* insIn = ins->getInputMetadata(&st);
       fb::IMessageMetadata* insOut = ins->getOutputMetadata(&st);
@@ -197,17 +207,143 @@ TResult RunRawPost(const std::string& AFile, bool AOrderBy) {
       insIn->release();
       insOut->release();
       ins->free(&st);
-      times.push_back(Ms(Clock::now() - start));
+      timer.Stop();
       tra->rollback(&st);
     }
-    TResult r;
-    r.MedianMs = Median(times);
-    r.MinMs = *std::min_element(times.begin(), times.end());
-    r.PeakKb = PeakRssKb();
-    r.BaseKb = base;
-    r.Checksum = sum;
-    return r;
+    return timer.Result(base, sum);
   });
+}
+
+// --- the data object ------------------------------------------------------------------------
+
+// The sample object list as an application declares it: the class name finds objDOBase.dod.
+class TobjDOBase : public TqelDataObject {
+ public:
+  QEL_DECLARE_CLASS(TqelDataObjectClass)
+  using TqelDataObject::TqelDataObject;
+};
+
+// The definition folder is found through the registered service provider, as in a program.
+void RegisterProvider() {
+  RegisterAppServiceProvider(std::make_unique<TqelAppServiceProvider>());
+  AppServiceProvider()->SetCfgPath(ConfigFolder());
+}
+
+// The names of the active view's fields, in view order.
+std::vector<std::string> ViewFieldNames(const TqelDataObject& AObject) {
+  std::vector<std::string> names;
+  const TqelDODefView& view = *AObject.DODef().ActiveView();
+  for (int i = 0; i < view.FieldCount(); ++i) names.push_back(view.Fields(i)->FieldName());
+  return names;
+}
+
+// Refresh over all rows, then Next through them reading every field's Value by name, as a
+// caller of the data object does. ExtraMs is the median of Refresh alone.
+TResult RunDataObjectFetch(const std::string& AFile) {
+  RegisterProvider();
+  std::unique_ptr<TqelDALConnection> c = OpenConnection(AFile);
+  std::unique_ptr<TobjDOBase> o = TqelDataObject::Create<TobjDOBase>(*c);
+  const std::vector<std::string> names = ViewFieldNames(*o);
+  std::vector<double> refreshTimes;
+  TResult r = Measure(
+      [&] {
+        auto start = Clock::now();
+        o->Refresh();
+        refreshTimes.push_back(Ms(Clock::now() - start));
+        long long sum = 0;
+        for (bool onRow = !o->Eof(); onRow; onRow = o->Next())
+          for (const std::string& name : names) sum += ValueSum(o->FieldByName(name).Value());
+        return sum;
+      },
+      CurrentRssKb(), kFetchPasses);
+  r.ExtraMs = Median(refreshTimes);
+  return r;
+}
+
+// Refresh and DataCopyToDataset into a new memory table: what a list form does.
+TResult RunDataObjectCopy(const std::string& AFile) {
+  RegisterProvider();
+  std::unique_ptr<TqelDALConnection> c = OpenConnection(AFile);
+  std::unique_ptr<TobjDOBase> o = TqelDataObject::Create<TobjDOBase>(*c);
+  return Measure(
+      [&] {
+        TqelMemTable table;
+        o->Refresh();
+        o->DataCopyToDataset(table);
+        return static_cast<long long>(table.RecordCount());
+      },
+      CurrentRssKb(), kFetchPasses);
+}
+
+// 10,000 times Insert, the five main-table fields set, Post, inside one outer transaction of
+// the connection that is rolled back after the timing. Before the timing the object fetches a
+// key that does not exist, so the first Insert finds its query open and does not refresh all
+// rows.
+TResult RunDataObjectPost(const std::string& AFile) {
+  RegisterProvider();
+  std::unique_ptr<TqelDALConnection> c = OpenConnection(AFile);
+  std::unique_ptr<TobjDOBase> o = TqelDataObject::Create<TobjDOBase>(*c);
+  const std::vector<std::string> names = ViewFieldNames(*o);
+  auto set = [&](const char* AName, const std::string& AValue) {
+    if (!AValue.empty()) o->FieldByName(AName).SetValue(Variant(AValue));
+  };
+  TPassTimer timer;
+  long long sum = 0;
+  long base = CurrentRssKb();
+  for (int pass = 0; pass < kPostPasses; ++pass) {
+    o->Fetch(Variant(int32_t{0}), true);
+    c->TranStart();
+    timer.Start();
+    sum = 0;
+    for (int i = 1; i <= kPosts; ++i) {
+      const TNewObject n = NewObject(i);
+      o->Insert();
+      set("Obj_ID_Type", n.IdType);
+      set("Obj_Number", n.Number);
+      set("Obj_Name", n.Name);
+      set("Obj_Description", n.Description);
+      set("Obj_ID_VATType", n.IdVatType);
+      if (!o->Post() || o->RecordCount() != 1) {
+        std::fprintf(stderr, "dopost: the post of row %d did not load one row\n", i);
+        std::exit(1);
+      }
+      for (const std::string& name : names)
+        if (name != o->PKName()) sum += ValueSum(o->FieldByName(name).Value());
+    }
+    timer.Stop();
+    c->TranRollback(nullptr);
+  }
+  return timer.Result(base, sum);
+}
+
+// The median creation of a data object (finding and loading its definition, building its
+// query, fields and edit table, preparing the select) over kCreations; ExtraMs is the median of
+// loading the definition alone (a definition object and InitDefinition), in the same process.
+TResult RunDataObjectCreate(const std::string& AFile) {
+  RegisterProvider();
+  std::unique_ptr<TqelDALConnection> c = OpenConnection(AFile);
+  const std::string file = ConfigFolder() + "/DOD/objDOBase.dod";
+  std::vector<double> create, load;
+  long long sum = 0;
+  for (int i = 0; i < kCreations; ++i) {
+    auto start = Clock::now();
+    std::unique_ptr<TobjDOBase> o = TqelDataObject::Create<TobjDOBase>(*c);
+    create.push_back(Ms(Clock::now() - start));
+    sum += o->FieldCount();
+    o.reset();
+    start = Clock::now();
+    TqelDataObjectDefinition def;
+    def.InitDefinition("objDOBase", file);
+    load.push_back(Ms(Clock::now() - start));
+  }
+  TResult r;
+  r.MedianMs = Median(create);
+  r.MinMs = *std::min_element(create.begin(), create.end());
+  r.ExtraMs = Median(load);
+  r.PeakKb = PeakRssKb();
+  r.BaseKb = r.PeakKb;
+  r.Checksum = sum;
+  return r;
 }
 
 // --- Qt -------------------------------------------------------------------------------------
@@ -243,6 +379,14 @@ int RunWay(const std::string& AWay, const std::string& AFile, int argc, char** a
     r = RunRawPost(AFile, true);
   else if (AWay == "rawpostnoorder")
     r = RunRawPost(AFile, false);
+  else if (AWay == "dofetch")
+    r = RunDataObjectFetch(AFile);
+  else if (AWay == "docopy")
+    r = RunDataObjectCopy(AFile);
+  else if (AWay == "dopost")
+    r = RunDataObjectPost(AFile);
+  else if (AWay == "docreate")
+    r = RunDataObjectCreate(AFile);
 #ifdef QEL_BENCH_WITH_QT
   else if (AWay == "qtmodel")
     r = RunQtModel(AFile, argc, argv);
@@ -330,41 +474,95 @@ struct TWay {
   const char* Caption;
 };
 
-int RunAll() {
-  std::string folder = MakeTempFolder("qel-dobench-");
-  std::string file = folder + "/bench.fdb";
-  auto start = Clock::now();
-  CreateDatabase(file);
-  std::printf("sample database with %d objects created in %.0f ms: %s\n", kRows,
-              Ms(Clock::now() - start), file.c_str());
-
-  std::vector<TWay> ways = {{"raw", "raw OO API fetch into a vector of rows"},
-                            {"rawpost", "raw OO API, 10,000 inserts + selects by key"},
-                            {"rawpostnoorder", "the same, select by key without order by"}};
+// Each way next to its peer, so that both meet the machine in much the same state.
+const TWay kWays[] = {
+    {"raw", "raw OO API: fetch into a vector of rows, read every value"},
+    {"dofetch", "data object: Refresh, Next through all rows, every field's Value"},
 #ifdef QEL_BENCH_WITH_QT
-  ways.push_back({"qtmodel", "Qt QSqlQueryModel (QIBASE), loaded completely"});
+    {"qtmodel", "Qt QSqlQueryModel (QIBASE), loaded completely"},
 #endif
+    {"docopy", "data object: Refresh + DataCopyToDataset into a memory table"},
+    {"rawpost", "raw OO API: 10,000 inserts + selects by key, prepared"},
+    {"dopost", "data object: 10,000 Insert, set 5 fields, Post"},
+    {"rawpostnoorder", "raw OO API: as rawpost, select by key without order by"},
+    {"docreate", "data object: creation (median of 300)"},
+};
+
+double Ratio(double A, double B) {
+  return B > 0 ? A / B : 0;
+}
+
+// Runs every way on the database AFile and prints the figures and the ratios to the targets.
+int RunAllWays(const std::string& AFile) {
   std::map<std::string, TResult> results;
-  std::string exe = GetModuleFileName();
-  for (const TWay& way : ways) {
-    if (!ReadChild(exe, way.Name, file, results[way.Name])) {
+  const std::string exe = GetModuleFileName();
+  for (const TWay& way : kWays) {
+    if (!ReadChild(exe, way.Name, AFile, results[way.Name])) {
       std::fprintf(stderr, "way %s failed\n", way.Name);
       return 1;
     }
   }
-  std::filesystem::remove_all(folder);
-
-  std::printf("\n%-10s %10s %10s %10s %10s %10s  %s\n", "way", "median ms", "min ms", "peak MB",
-              "base MB", "data MB", "what");
-  for (const TWay& way : ways) {
+  std::printf("\n%-14s %9s %9s %9s %8s %8s  %s\n", "way", "wall ms", "min ms", "cpu ms", "peak MB",
+              "data MB", "what (wall and cpu: median pass)");
+  for (const TWay& way : kWays) {
     const TResult& r = results[way.Name];
-    std::printf("%-14s %10.1f %10.1f %10.1f %10.1f %10.1f  %s\n", way.Name, r.MedianMs, r.MinMs,
-                r.PeakKb / 1024.0, r.BaseKb / 1024.0, (r.PeakKb - r.BaseKb) / 1024.0, way.Caption);
+    std::printf("%-14s %9.1f %9.1f %9.1f %8.1f %8.1f  %s\n", way.Name, r.MedianMs, r.MinMs,
+                r.MedianCpuMs, r.PeakKb / 1024.0, (r.PeakKb - r.BaseKb) / 1024.0, way.Caption);
   }
-  return 0;
+  const TResult& raw = results["raw"];
+  const TResult& fetch = results["dofetch"];
+  const TResult& copy = results["docopy"];
+  const TResult& rawPost = results["rawpost"];
+  const TResult& post = results["dopost"];
+  const TResult& create = results["docreate"];
+  std::printf(
+      "\nRefresh + Next, every Value / raw fetch: time %.2fx (cpu %.2fx), peak memory %.2fx "
+      "(rows alone %.2fx); target <= 1.3x. Refresh alone %.1f ms.\n",
+      Ratio(fetch.MedianMs, raw.MedianMs), Ratio(fetch.MedianCpuMs, raw.MedianCpuMs),
+      Ratio(fetch.PeakKb, raw.PeakKb), Ratio(fetch.PeakKb - fetch.BaseKb, raw.PeakKb - raw.BaseKb),
+      fetch.ExtraMs);
+#ifdef QEL_BENCH_WITH_QT
+  const TResult& model = results["qtmodel"];
+  std::printf(
+      "Refresh + DataCopyToDataset / QSqlQueryModel: time %.2fx (cpu %.2fx); target < 1x. "
+      "Peak memory %.2fx.\n",
+      Ratio(copy.MedianMs, model.MedianMs), Ratio(copy.MedianCpuMs, model.MedianCpuMs),
+      Ratio(copy.PeakKb, model.PeakKb));
+#endif
+  std::printf(
+      "10,000 posts / raw inserts + selects by key: time %.2fx (cpu %.2fx); target <= "
+      "2.5x. Against the select without order by: %.2fx.\n",
+      Ratio(post.MedianMs, rawPost.MedianMs), Ratio(post.MedianCpuMs, rawPost.MedianCpuMs),
+      Ratio(post.MedianMs, results["rawpostnoorder"].MedianMs));
+  std::printf(
+      "Creating a data object: median %.1f us, of which loading the definition %.1f us "
+      "(%.0f%%).\n",
+      create.MedianMs * 1000, create.ExtraMs * 1000, 100 * Ratio(create.ExtraMs, create.MedianMs));
+  bool same =
+      raw.Checksum == fetch.Checksum && copy.Checksum == kRows && rawPost.Checksum == post.Checksum;
+#ifdef QEL_BENCH_WITH_QT
+  same = same && model.Checksum == kRows;
+#endif
+  std::printf("checksums: fetch raw %lld, data object %lld; posts raw %lld, data object %lld\n",
+              raw.Checksum, fetch.Checksum, rawPost.Checksum, post.Checksum);
+  return same ? 0 : 3;
+}
+
+int RunAll() {
+  const std::string folder = MakeTempFolder("qel-dobench-");
+  const std::string file = folder + "/bench.fdb";
+  auto start = Clock::now();
+  CreateDatabase(file);
+  std::printf("sample database with %d objects created in %.0f ms: %s\n", kRows,
+              Ms(Clock::now() - start), file.c_str());
+  int result = RunAllWays(file);
+  std::filesystem::remove_all(folder);
+  return result;
 }
 
 }  // namespace
+
+QEL_DEFINE_CLASS(TobjDOBase, TqelDataObject, TqelDataObjectClass, TqelDataObject::Make<TobjDOBase>)
 
 int main(int argc, char** argv) {
   SetAllocatorPolicy();
@@ -373,6 +571,7 @@ int main(int argc, char** argv) {
       CreateDatabase(argv[2]);
       return 0;
     }
+    if (argc >= 3 && std::string(argv[1]) == "all") return RunAllWays(argv[2]);
     if (argc >= 3) return RunWay(argv[1], argv[2], argc, argv);
     return RunAll();
   } catch (const Exception& e) {
