@@ -279,7 +279,7 @@ long long ValueSum(const Variant& AValue) {
     case varCurrency:
       return AValue.AsCurrency().Scaled / 100;
     case varUString:
-      return static_cast<long long>(AValue.AsString().size());
+      return static_cast<long long>(AValue.TextPtr()->size());  // read in place, as raw does
     default:
       return 0;
   }

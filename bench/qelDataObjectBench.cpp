@@ -19,6 +19,7 @@
 //   dofetch   TobjDOBase: Refresh, Next through all rows reading every field's Value
 //   docopy    TobjDOBase: Refresh and DataCopyToDataset into a new memory table
 //   dopost    TobjDOBase: 10,000 times Insert, five fields set, Post, in one outer transaction
+//   dopostnoorder  the same with the view's order-by entries removed (reference)
 //   docreate  TobjDOBase: creation (definition file found and loaded, select prepared)
 //
 // The select texts come from the definition itself, so every way runs the statement the data
@@ -279,10 +280,13 @@ TResult RunDataObjectCopy(const std::string& AFile) {
 // the connection that is rolled back after the timing. Before the timing the object fetches a
 // key that does not exist, so the first Insert finds its query open and does not refresh all
 // rows.
-TResult RunDataObjectPost(const std::string& AFile) {
+// Without AOrderBy the view loses its order-by entries first, so the re-fetch runs the select
+// of rawpostnoorder (for reference).
+TResult RunDataObjectPost(const std::string& AFile, bool AOrderBy) {
   RegisterProvider();
   std::unique_ptr<TqelDALConnection> c = OpenConnection(AFile);
   std::unique_ptr<TobjDOBase> o = TqelDataObject::Create<TobjDOBase>(*c);
+  if (!AOrderBy) o->DODef().ActiveView()->OrderByFieldList().Clear();
   const std::vector<std::string> names = ViewFieldNames(*o);
   auto set = [&](const char* AName, const std::string& AValue) {
     if (!AValue.empty()) o->FieldByName(AName).SetValue(Variant(AValue));
@@ -384,7 +388,9 @@ int RunWay(const std::string& AWay, const std::string& AFile, int argc, char** a
   else if (AWay == "docopy")
     r = RunDataObjectCopy(AFile);
   else if (AWay == "dopost")
-    r = RunDataObjectPost(AFile);
+    r = RunDataObjectPost(AFile, true);
+  else if (AWay == "dopostnoorder")
+    r = RunDataObjectPost(AFile, false);
   else if (AWay == "docreate")
     r = RunDataObjectCreate(AFile);
 #ifdef QEL_BENCH_WITH_QT
@@ -485,6 +491,7 @@ const TWay kWays[] = {
     {"rawpost", "raw OO API: 10,000 inserts + selects by key, prepared"},
     {"dopost", "data object: 10,000 Insert, set 5 fields, Post"},
     {"rawpostnoorder", "raw OO API: as rawpost, select by key without order by"},
+    {"dopostnoorder", "data object: as dopost, the view without its order by"},
     {"docreate", "data object: creation (median of 300)"},
 };
 
@@ -529,17 +536,23 @@ int RunAllWays(const std::string& AFile) {
       Ratio(copy.MedianMs, model.MedianMs), Ratio(copy.MedianCpuMs, model.MedianCpuMs),
       Ratio(copy.PeakKb, model.PeakKb));
 #endif
+  const TResult& rawNoOrder = results["rawpostnoorder"];
+  const TResult& postNoOrder = results["dopostnoorder"];
   std::printf(
       "10,000 posts / raw inserts + selects by key: time %.2fx (cpu %.2fx); target <= "
-      "2.5x. Against the select without order by: %.2fx.\n",
+      "2.5x.\n  Both without the order by: time %.2fx (cpu %.2fx). The order by costs the "
+      "raw side %.0f%% of its cpu time.\n",
       Ratio(post.MedianMs, rawPost.MedianMs), Ratio(post.MedianCpuMs, rawPost.MedianCpuMs),
-      Ratio(post.MedianMs, results["rawpostnoorder"].MedianMs));
+      Ratio(postNoOrder.MedianMs, rawNoOrder.MedianMs),
+      Ratio(postNoOrder.MedianCpuMs, rawNoOrder.MedianCpuMs),
+      100 * (1 - Ratio(rawNoOrder.MedianCpuMs, rawPost.MedianCpuMs)));
   std::printf(
       "Creating a data object: median %.1f us, of which loading the definition %.1f us "
       "(%.0f%%).\n",
       create.MedianMs * 1000, create.ExtraMs * 1000, 100 * Ratio(create.ExtraMs, create.MedianMs));
-  bool same =
-      raw.Checksum == fetch.Checksum && copy.Checksum == kRows && rawPost.Checksum == post.Checksum;
+  bool same = raw.Checksum == fetch.Checksum && copy.Checksum == kRows &&
+              rawPost.Checksum == post.Checksum && rawNoOrder.Checksum == post.Checksum &&
+              postNoOrder.Checksum == post.Checksum;
 #ifdef QEL_BENCH_WITH_QT
   same = same && model.Checksum == kRows;
 #endif
