@@ -208,6 +208,35 @@ TEST_F(qelDataObjectTest, FilterOnATableFieldOutsideTheActiveView) {
                                "nicht vorhanden");
 }
 
+// Fields follow the active view: a view added at run time, and the way back to "Main".
+TEST_F(qelDataObjectTest, FieldsFollowAViewAddedAtRunTime) {
+  std::unique_ptr<TqelDataObject> object = New<TinvDOKVAT>();
+  object->Refresh();
+  TqelDataObjectField& field = object->FieldByName("Vat_ID");
+  object->DODef().AddView("Aggregated", true);
+  object->DODef().AddViewGroupByField("VatType_Token");
+  object->DODef().AddViewField("VatType_Token", "", doafCount);
+  object->DODef().AddViewField("Vat_Value_", "", doafMax);
+  object->Refresh();
+  // The list was rebuilt: the public field no longer points at a freed field.
+  EXPECT_FALSE(field.IsInternalFieldAssigned());
+  EXPECT_EQ(object->FieldCount(), 3);
+  EXPECT_EQ(object->RecordCount(),
+            Value("select count(distinct ID_VATTYPE) from INV_VAT").AsInteger());
+  int total = 0;
+  for (object->First(); !object->Eof(); object->Next())
+    total += object->FieldByName("VatType_Token_Count").Value().AsInteger();
+  EXPECT_EQ(total, Count("INV_VAT"));
+  object->FilterAdd("Vat_ID_VATType", "ERM");
+  object->Refresh();
+  EXPECT_EQ(object->FieldByName("Vat_Value__Max").Value().AsFloat(), 7.0);
+  object->DODef().SelectActiveView("Main");
+  object->FilterClear();
+  object->Refresh();
+  EXPECT_EQ(object->FieldCount(), 6);
+  EXPECT_EQ(object->RecordCount(), Count("INV_VAT"));
+}
+
 // ---- field access --------------------------------------------------------------------------
 
 TEST_F(qelDataObjectTest, FieldByNameSharesOnePublicField) {
