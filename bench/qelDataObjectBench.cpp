@@ -321,21 +321,27 @@ TResult RunDataObjectPost(const std::string& AFile, bool AOrderBy) {
 }
 
 // The median creation of a data object (finding and loading its definition, building its
-// query, fields and edit table, preparing the select) over kCreations; ExtraMs is the median of
-// loading the definition alone (a definition object and InitDefinition), in the same process.
+// query, fields and edit table, preparing the select) over kCreations, each freed before the
+// next; ExtraMs is the median of loading the definition alone (a definition object and
+// InitDefinition), in the same process. A creation is too short for the processor clock, so
+// the processor time is the mean over all creations, freeing included.
 TResult RunDataObjectCreate(const std::string& AFile) {
   RegisterProvider();
   std::unique_ptr<TqelDALConnection> c = OpenConnection(AFile);
   const std::string file = ConfigFolder() + "/DOD/objDOBase.dod";
+  const long base = CurrentRssKb();
   std::vector<double> create, load;
   long long sum = 0;
+  const double cpuStart = CpuMs();
   for (int i = 0; i < kCreations; ++i) {
     auto start = Clock::now();
     std::unique_ptr<TobjDOBase> o = TqelDataObject::Create<TobjDOBase>(*c);
     create.push_back(Ms(Clock::now() - start));
     sum += o->FieldCount();
-    o.reset();
-    start = Clock::now();
+  }
+  const double cpu = (CpuMs() - cpuStart) / kCreations;
+  for (int i = 0; i < kCreations; ++i) {
+    auto start = Clock::now();
     TqelDataObjectDefinition def;
     def.InitDefinition("objDOBase", file);
     load.push_back(Ms(Clock::now() - start));
@@ -343,9 +349,10 @@ TResult RunDataObjectCreate(const std::string& AFile) {
   TResult r;
   r.MedianMs = Median(create);
   r.MinMs = *std::min_element(create.begin(), create.end());
+  r.MedianCpuMs = cpu;
   r.ExtraMs = Median(load);
   r.PeakKb = PeakRssKb();
-  r.BaseKb = r.PeakKb;
+  r.BaseKb = base;
   r.Checksum = sum;
   return r;
 }
@@ -513,43 +520,48 @@ int RunAllWays(const std::string& AFile) {
               "data MB", "what (wall and cpu: median pass)");
   for (const TWay& way : kWays) {
     const TResult& r = results[way.Name];
-    std::printf("%-14s %9.1f %9.1f %9.1f %8.1f %8.1f  %s\n", way.Name, r.MedianMs, r.MinMs,
-                r.MedianCpuMs, r.PeakKb / 1024.0, (r.PeakKb - r.BaseKb) / 1024.0, way.Caption);
+    // Creation takes microseconds: three decimals keep it readable in the same columns.
+    const char* format = r.MedianMs < 1 ? "%-14s %9.3f %9.3f %9.3f %8.1f %8.1f  %s\n"
+                                        : "%-14s %9.1f %9.1f %9.1f %8.1f %8.1f  %s\n";
+    std::printf(format, way.Name, r.MedianMs, r.MinMs, r.MedianCpuMs, r.PeakKb / 1024.0,
+                (r.PeakKb - r.BaseKb) / 1024.0, way.Caption);
   }
   const TResult& raw = results["raw"];
   const TResult& fetch = results["dofetch"];
   const TResult& copy = results["docopy"];
   const TResult& rawPost = results["rawpost"];
   const TResult& post = results["dopost"];
-  const TResult& create = results["docreate"];
-  std::printf(
-      "\nRefresh + Next, every Value / raw fetch: time %.2fx (cpu %.2fx), peak memory %.2fx "
-      "(rows alone %.2fx); target <= 1.3x. Refresh alone %.1f ms.\n",
-      Ratio(fetch.MedianMs, raw.MedianMs), Ratio(fetch.MedianCpuMs, raw.MedianCpuMs),
-      Ratio(fetch.PeakKb, raw.PeakKb), Ratio(fetch.PeakKb - fetch.BaseKb, raw.PeakKb - raw.BaseKb),
-      fetch.ExtraMs);
-#ifdef QEL_BENCH_WITH_QT
-  const TResult& model = results["qtmodel"];
-  std::printf(
-      "Refresh + DataCopyToDataset / QSqlQueryModel: time %.2fx (cpu %.2fx); target < 1x. "
-      "Peak memory %.2fx.\n",
-      Ratio(copy.MedianMs, model.MedianMs), Ratio(copy.MedianCpuMs, model.MedianCpuMs),
-      Ratio(copy.PeakKb, model.PeakKb));
-#endif
   const TResult& rawNoOrder = results["rawpostnoorder"];
   const TResult& postNoOrder = results["dopostnoorder"];
+  const TResult& create = results["docreate"];
+  // Processor time first: on the shared build machine the wall time of a pass mostly says how
+  // busy the neighbours were; the fastest pass is the least disturbed one.
+  auto times = [](const TResult& A, const TResult& B) {
+    std::printf("cpu %.2fx, wall median %.2fx, wall min %.2fx", Ratio(A.MedianCpuMs, B.MedianCpuMs),
+                Ratio(A.MedianMs, B.MedianMs), Ratio(A.MinMs, B.MinMs));
+  };
+  std::printf("\nRefresh + Next, every Value / raw fetch (target <= 1.3x): ");
+  times(fetch, raw);
+  std::printf("\n  peak memory %.2fx (rows alone %.2fx); Refresh alone %.1f ms\n",
+              Ratio(fetch.PeakKb, raw.PeakKb),
+              Ratio(fetch.PeakKb - fetch.BaseKb, raw.PeakKb - raw.BaseKb), fetch.ExtraMs);
+#ifdef QEL_BENCH_WITH_QT
+  const TResult& model = results["qtmodel"];
+  std::printf("Refresh + DataCopyToDataset / QSqlQueryModel (target < 1x): ");
+  times(copy, model);
+  std::printf("\n  peak memory %.2fx\n", Ratio(copy.PeakKb, model.PeakKb));
+#endif
+  std::printf("10,000 posts / raw inserts + selects by key (target <= 2.5x): ");
+  times(post, rawPost);
+  std::printf("\n  both without the view's order by: ");
+  times(postNoOrder, rawNoOrder);
+  std::printf("\n  the order by is %.0f%% of the raw side's cpu time\n",
+              100 * (1 - Ratio(rawNoOrder.MedianCpuMs, rawPost.MedianCpuMs)));
   std::printf(
-      "10,000 posts / raw inserts + selects by key: time %.2fx (cpu %.2fx); target <= "
-      "2.5x.\n  Both without the order by: time %.2fx (cpu %.2fx). The order by costs the "
-      "raw side %.0f%% of its cpu time.\n",
-      Ratio(post.MedianMs, rawPost.MedianMs), Ratio(post.MedianCpuMs, rawPost.MedianCpuMs),
-      Ratio(postNoOrder.MedianMs, rawNoOrder.MedianMs),
-      Ratio(postNoOrder.MedianCpuMs, rawNoOrder.MedianCpuMs),
-      100 * (1 - Ratio(rawNoOrder.MedianCpuMs, rawPost.MedianCpuMs)));
-  std::printf(
-      "Creating a data object: median %.1f us, of which loading the definition %.1f us "
-      "(%.0f%%).\n",
-      create.MedianMs * 1000, create.ExtraMs * 1000, 100 * Ratio(create.ExtraMs, create.MedianMs));
+      "Creating a data object: median %.1f us (fastest %.1f us), loading the definition "
+      "alone %.1f us (%.0f%%)\n",
+      create.MedianMs * 1000, create.MinMs * 1000, create.ExtraMs * 1000,
+      100 * Ratio(create.ExtraMs, create.MedianMs));
   bool same = raw.Checksum == fetch.Checksum && copy.Checksum == kRows &&
               rawPost.Checksum == post.Checksum && rawNoOrder.Checksum == post.Checksum &&
               postNoOrder.Checksum == post.Checksum;
