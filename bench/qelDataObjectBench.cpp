@@ -64,7 +64,7 @@ namespace fb = Firebird;
 namespace {
 
 constexpr int kRows = 100000;
-constexpr int kFetchPasses = 5;
+constexpr int kFetchPasses = 7;
 constexpr int kPosts = 10000;
 constexpr int kPostPasses = 3;
 constexpr int kCreations = 300;
