@@ -439,8 +439,13 @@ void SetAsyncWrites(const std::string& AFile) {
 void CreateDatabase(const std::string& AFile) {
   std::unique_ptr<TqelDALConnection> c = SetupConnection(AFile);
   c->Parameters().SetValues("TestDatabaseName", AFile);
+  // The script runner writes its log beside each script: it runs copies in a folder of its own,
+  // so the sources stay clean.
+  const std::string scripts = MakeTempFolder("qel-dobench-cfg-");
+  std::filesystem::copy(ConfigFolder() + "/DBScript", scripts + "/DBScript");
   std::ostringstream progress;
-  TvrfCreateDatabase(*c, ConfigFolder(), progress).Execute();
+  TvrfCreateDatabase(*c, scripts, progress).Execute();
+  std::filesystem::remove_all(scripts);
 
   c->Open();
   std::unique_ptr<TqelDALQuery> q = c->DAOQueryCreate();
