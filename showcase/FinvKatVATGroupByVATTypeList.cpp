@@ -1,6 +1,7 @@
 #include "showcase/FinvKatVATGroupByVATTypeList.h"
 
 #include "domain/invDOKVAT.h"
+#include "forms/qelVirtualTreeColumn.h"
 
 QEL_DEFINE_CLASS(TfrmInvVATGroupByVATTypeList, TqelFrmCommonDOList, TfrmCommonClass,
                  &TfrmCommon::Make<TfrmInvVATGroupByVATTypeList>)
@@ -12,12 +13,14 @@ TfrmInvVATGroupByVATTypeList::TfrmInvVATGroupByVATTypeList(QWidget* AOwner)
 
 void TfrmInvVATGroupByVATTypeList::DefineColumns() {
   TqelFrmCommonDOList::DefineColumns();
+  // The run-time view's aggregates carry their table field's label ("USt-Typ", "Steuersatz %")
+  // alone, which would caption five columns alike; captions set here survive the binding.
   AddDataColumn("VatType_Token", 150);
-  AddDataColumn("VatType_Token_Count", 50);
-  AddDataColumn("Vat_Value__Min", 150);
-  AddDataColumn("Vat_Value__Max", 150);
-  AddDataColumn("Vat_Value__Sum", 150);
-  AddDataColumn("Vat_Value__Avg", 150);
+  AddDataColumn("VatType_Token_Count", 50)->SetText("Anzahl");
+  AddDataColumn("Vat_Value__Min", 150)->SetText("Steuersatz min.");
+  AddDataColumn("Vat_Value__Max", 150)->SetText("Steuersatz max.");
+  AddDataColumn("Vat_Value__Sum", 150)->SetText("Steuersatz Summe");
+  AddDataColumn("Vat_Value__Avg", 150)->SetText("Steuersatz Mittel");
 }
 
 void TfrmInvVATGroupByVATTypeList::FormCreate() {

@@ -229,6 +229,15 @@ TEST_F(scShowcase, GroupedVatListHasOneRowPerTypeTokenInTokenOrder) {
     counted += std::stoi(Cell(*grouped, row, 1));
   }
   EXPECT_EQ(counted, Value("select count(*) from INV_VAT").AsInteger());
+  const char* captions[] = {"USt-Typ",         "Anzahl",           "Steuersatz min.",
+                            "Steuersatz max.", "Steuersatz Summe", "Steuersatz Mittel"};
+  for (int column = 0; column < 6; ++column)
+    EXPECT_EQ(grouped->Grid()
+                  ->Model()
+                  .headerData(column, Qt::Horizontal, Qt::DisplayRole)
+                  .toString()
+                  .toStdString(),
+              captions[column]);
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
