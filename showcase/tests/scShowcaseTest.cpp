@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <set>
+#include <sstream>
 
 #include "app/qelAppServiceProviderDB.h"
 #include "dal/qelDALConnection.h"
@@ -254,6 +255,24 @@ TEST_F(scShowcase, ScreenshotsShowEveryPageOnce) {
   for (int i = 0; i < 5; ++i) EXPECT_GT(Page<TqelFrmCommonList>(i)->Grid()->NodeCount(), 0) << i;
   EXPECT_EQ(Pages().currentIndex(), 4);
   EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// The program's own run, as scripts/demo starts it: the test program's folder has no
+// configuration, so start-up fails; without a person watching that is a message and exit code 1,
+// and a wrong call is exit code 2, both before any window.
+TEST(scShowcaseRun, FailedStartupAndWrongCallsExitNonZero) {
+  const fs::path dir = TSampleTree::Instance().Root / "no-screenshots";
+  std::ostringstream out, err;
+  EXPECT_EQ(ShowcaseRun({"--screenshots", dir.string()}, out, err), 1);
+  EXPECT_NE(err.str().find("nicht konfiguriert"), std::string::npos) << err.str();
+  EXPECT_FALSE(fs::exists(dir / "1-frmCalDayList.png"));
+  EXPECT_EQ(AppServiceProviderDB(), nullptr);
+
+  std::ostringstream out2, err2;
+  EXPECT_EQ(ShowcaseRun({"--screenshots"}, out2, err2), 2);
+  EXPECT_NE(err2.str().find("Aufruf: qelShowcase"), std::string::npos);
+  EXPECT_EQ(ShowcaseRun({"--help"}, out2, err2), 0);
+  EXPECT_NE(out2.str().find("--screenshots VERZEICHNIS"), std::string::npos);
 }
 
 }  // namespace
