@@ -5,7 +5,7 @@
 // database, starts the children and prints the figures side by side.
 //
 //   fbFetchBench                 creates the database in a temporary folder and runs all ways
-//   fbFetchBench create <file>   only creates the database
+//   fbFetchBench create <file>   only creates the database (fbBenchDatabase.h)
 //   fbFetchBench <way> <file>    runs one way on an existing database and prints one line
 //                                (raw, rawstruct, qt, qel, qelcount)
 //
@@ -29,6 +29,7 @@
 #include <variant>
 #include <vector>
 
+#include "bench/fbBenchDatabase.h"
 #include "dal/qelDALConnectionFB.h"
 #include "dal/qelDALQueryFB.h"
 #include "platform/db/DataSet.h"
@@ -46,7 +47,6 @@
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr int kPasses = 5;
 
 const char* const kSelect =
@@ -416,60 +416,6 @@ int RunWay(const std::string& AWay, const std::string& AFile, int argc, char** a
 
 // --- the parent -------------------------------------------------------------------------------
 
-void CreateDatabase(const std::string& AFile) {
-  auto c = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
-  c->Parameters().SetValues("User_Name", "SYSDBA");
-  c->Parameters().SetValues("Database", AFile);
-  c->Parameters().SetValues("SQLDialect", "3");
-  c->Setup();
-  c->DatabaseCreate(AFile);
-  std::unique_ptr<TqelDALQuery> q = c->DAOQueryCreate();
-  // Texts of 10 to 250 characters (German, with umlauts), a date, an amount with cents and a
-  // category from a lookup table of 50 rows.
-  q->SetSQL(
-      "create table CATEGORY (ID integer not null primary key, NAME varchar(60) not null);\n"
-      "create table BUSINESS (\n"
-      "  ID integer not null primary key,\n"
-      "  NAME varchar(250) not null,\n"
-      "  STREET varchar(250),\n"
-      "  CITY varchar(100),\n"
-      "  REMARK varchar(250),\n"
-      "  CREATED date,\n"
-      "  AMOUNT numeric(15,2),\n"
-      "  CATEGORY_ID integer not null references CATEGORY);\n"
-      "set term ^ ;\n"
-      "execute block as\n"
-      "  declare i integer = 1;\n"
-      "begin\n"
-      "  while (i <= 50) do begin\n"
-      "    insert into CATEGORY values (:i,\n"
-      "      rpad('Branche ' || :i || ' ', 10 + mod(:i * 13, 51), 'Großhandel '));\n"
-      "    i = i + 1;\n"
-      "  end\n"
-      "  i = 1;\n"
-      "  while (i <= " +
-      std::to_string(kRows) +
-      ") do begin\n"
-      "    insert into BUSINESS values (:i,\n"
-      "      rpad('Müller & Söhne ' || :i || ' ', 10 + mod(:i * 37, 241), "
-      "'Handelsgesellschaft '),\n"
-      "      rpad('Hauptstraße ' || mod(:i, 300) || ' ', 10 + mod(:i * 53, 241), "
-      "'Gewerbegebiet Nord '),\n"
-      "      rpad('Köln ' || mod(:i, 97) || ' ', 10 + mod(:i * 11, 91), 'Ost '),\n"
-      "      rpad('Bemerkung ' || :i || ': ', 10 + mod(:i * 101, 241), "
-      "'Lieferung nach Absprache. '),\n"
-      "      dateadd(mod(:i, 3650) day to date '2010-01-01'),\n"
-      "      mod(:i * 7919, 10000000) / 100.00,\n"
-      "      1 + mod(:i, 50));\n"
-      "    i = i + 1;\n"
-      "  end\n"
-      "end^\n"
-      "set term ; ^\n"
-      "commit;\n");
-  q->Execute();
-  c->Close();
-}
-
 bool ReadChild(const std::string& AExe, const std::string& AWay, const std::string& AFile,
                TResult& AResult) {
   std::string command = "'" + AExe + "' " + AWay + " '" + AFile + "'";
@@ -485,7 +431,7 @@ int RunAll() {
   if (!mkdtemp(pattern.data())) return 1;
   std::string file = pattern + "/bench.fdb";
   auto start = Clock::now();
-  CreateDatabase(file);
+  CreateBenchDatabase(file);
   std::printf("database of %d rows created in %.0f ms: %s\n", kRows, Ms(Clock::now() - start),
               file.c_str());
 
@@ -535,7 +481,7 @@ int main(int argc, char** argv) {
   mallopt(M_TRIM_THRESHOLD, 1 << 30);
   mallopt(M_MMAP_THRESHOLD, 1 << 30);
   if (argc >= 3 && std::string(argv[1]) == "create") {
-    CreateDatabase(argv[2]);
+    CreateBenchDatabase(argv[2]);
     return 0;
   }
   if (argc >= 3) return RunWay(argv[1], argv[2], argc, argv);
