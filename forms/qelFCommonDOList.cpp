@@ -2,7 +2,6 @@
 
 #include "app/qelAppServiceProviderDB.h"
 #include "dataobject/qelDataObjectManager.h"
-#include "forms/qelVirtualDataTreeview.h"
 #include "foundation/qelExceptions.h"
 
 std::unique_ptr<TqelDataObject> CreateMainDataObject(const void* ARaiser,
@@ -19,14 +18,9 @@ QEL_DEFINE_CLASS(TqelFrmCommonDOList, TqelFrmCommonDataList, TfrmCommonClass, nu
 
 TqelFrmCommonDOList::TqelFrmCommonDOList(QWidget* AOwner) : TqelFrmCommonDataList(AOwner) {}
 
-TqelFrmCommonDOList::~TqelFrmCommonDOList() {
-  // The grid may still paint until Qt frees it; it must not find the data object's fields.
-  if (FgrdMain) {
-    FgrdMain->OnGetText = nullptr;
-    DataGrid()->BindDataset(nullptr);
-  }
-  FDOMain.reset();
-}
+// The grid reads only the memory table, whose fields are copies: the data object can go before
+// the inherited destruction unbinds the grid.
+TqelFrmCommonDOList::~TqelFrmCommonDOList() = default;
 
 TqelAppServiceProviderDB* TqelFrmCommonDOList::ASP() const {
   return AppServiceProviderDB();

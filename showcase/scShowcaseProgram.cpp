@@ -1,6 +1,7 @@
 #include "showcase/scShowcaseProgram.h"
 
 #include <QApplication>
+#include <QLocale>
 #include <QPixmap>
 #include <QTabWidget>
 #include <QWindow>
@@ -13,6 +14,7 @@
 #include "showcase/FLibFormMain.h"
 #include "showcase/FLibFormMainContainer.h"
 #include "showcase/modShowcaseMain.h"
+#include "showcase/scUserDateFormat.h"
 
 namespace {
 
@@ -85,6 +87,8 @@ int ShowcaseRun(const std::vector<std::string>& AArgs, std::ostream& AOut, std::
       ++shownErrors;
       AErr << "qelShowcase: " << AError.what() << "\n";
     });
+  // Dates are shown and read in the user's short format (the VAT list's due date).
+  ApplyUserDateFormat(QLocale::system());
   int result = 1;
   try {
     TmodShowcaseMain module;
