@@ -1,5 +1,8 @@
 #include "showcase/FLibFormMain.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+
 #include "forms/qelErrorDisplay.h"
 #include "showcase/FLibFormMainContainer.h"
 #include "showcase/FcalStammDayList.h"
@@ -12,6 +15,8 @@ TfrmLibFormMain::TfrmLibFormMain(QWidget* AParent) : QWidget(AParent) {
   setObjectName(QStringLiteral("frmLibFormMain"));
   setWindowTitle(QStringLiteral("qel Showcase – Beispieldaten"));
   resize(ScaledDesignSize(*this, 1067), ScaledDesignSize(*this, 669));
+  if (QScreen* screen = QGuiApplication::primaryScreen())
+    move(screen->availableGeometry().center() - rect().center());
   FormCreate();
 }
 
