@@ -5,7 +5,7 @@
 // database, starts the children and prints the figures side by side.
 //
 //   fbFetchBench                 creates the database in a temporary folder and runs all ways
-//   fbFetchBench create <file>   only creates the database
+//   fbFetchBench create <file>   only creates the database (fbBenchDatabase.h)
 //   fbFetchBench <way> <file>    runs one way on an existing database and prints one line
 //                                (raw, rawstruct, qt, qel, qelcount)
 //
@@ -23,6 +23,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/fbBenchDatabase.h"
 #include "bench/qelBenchSupport.h"
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALQuery.h"
@@ -41,7 +42,6 @@ using namespace qel_bench;
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr int kPasses = 5;
 
 const char* const kSelect =
@@ -227,61 +227,11 @@ int RunWay(const std::string& AWay, const std::string& AFile, int argc, char** a
 
 // --- the parent -------------------------------------------------------------------------------
 
-void CreateDatabase(const std::string& AFile) {
-  std::unique_ptr<TqelDALConnection> c = SetupConnection(AFile);
-  c->DatabaseCreate(AFile);
-  std::unique_ptr<TqelDALQuery> q = c->DAOQueryCreate();
-  // Texts of 10 to 250 characters (German, with umlauts), a date, an amount with cents and a
-  // category from a lookup table of 50 rows.
-  q->SetSQL(
-      "create table CATEGORY (ID integer not null primary key, NAME varchar(60) not null);\n"
-      "create table BUSINESS (\n"
-      "  ID integer not null primary key,\n"
-      "  NAME varchar(250) not null,\n"
-      "  STREET varchar(250),\n"
-      "  CITY varchar(100),\n"
-      "  REMARK varchar(250),\n"
-      "  CREATED date,\n"
-      "  AMOUNT numeric(15,2),\n"
-      "  CATEGORY_ID integer not null references CATEGORY);\n"
-      "set term ^ ;\n"
-      "execute block as\n"
-      "  declare i integer = 1;\n"
-      "begin\n"
-      "  while (i <= 50) do begin\n"
-      "    insert into CATEGORY values (:i,\n"
-      "      rpad('Branche ' || :i || ' ', 10 + mod(:i * 13, 51), 'Großhandel '));\n"
-      "    i = i + 1;\n"
-      "  end\n"
-      "  i = 1;\n"
-      "  while (i <= " +
-      std::to_string(kRows) +
-      ") do begin\n"
-      "    insert into BUSINESS values (:i,\n"
-      "      rpad('Müller & Söhne ' || :i || ' ', 10 + mod(:i * 37, 241), "
-      "'Handelsgesellschaft '),\n"
-      "      rpad('Hauptstraße ' || mod(:i, 300) || ' ', 10 + mod(:i * 53, 241), "
-      "'Gewerbegebiet Nord '),\n"
-      "      rpad('Köln ' || mod(:i, 97) || ' ', 10 + mod(:i * 11, 91), 'Ost '),\n"
-      "      rpad('Bemerkung ' || :i || ': ', 10 + mod(:i * 101, 241), "
-      "'Lieferung nach Absprache. '),\n"
-      "      dateadd(mod(:i, 3650) day to date '2010-01-01'),\n"
-      "      mod(:i * 7919, 10000000) / 100.00,\n"
-      "      1 + mod(:i, 50));\n"
-      "    i = i + 1;\n"
-      "  end\n"
-      "end^\n"
-      "set term ; ^\n"
-      "commit;\n");
-  q->Execute();
-  c->Close();
-}
-
 int RunAll() {
   std::string pattern = MakeTempFolder("qel-fbbench-");
   std::string file = pattern + "/bench.fdb";
   auto start = Clock::now();
-  CreateDatabase(file);
+  CreateBenchDatabase(file);
   std::printf("database of %d rows created in %.0f ms: %s\n", kRows, Ms(Clock::now() - start),
               file.c_str());
 
@@ -326,7 +276,7 @@ int RunAll() {
 int main(int argc, char** argv) {
   SetAllocatorPolicy();
   if (argc >= 3 && std::string(argv[1]) == "create") {
-    CreateDatabase(argv[2]);
+    CreateBenchDatabase(argv[2]);
     return 0;
   }
   if (argc >= 3) return RunWay(argv[1], argv[2], argc, argv);

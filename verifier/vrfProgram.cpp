@@ -5,6 +5,7 @@
 #include <streambuf>
 
 #include "app/qelAppServiceProviderDB.h"
+#include "dal/qelCreateDatabase.h"
 #include "dal/qelDALConnection.h"
 #include "foundation/qelFileUtil.h"
 #include "platform/rtl/Exception.h"
@@ -12,7 +13,6 @@
 #include "platform/rtl/StringList.h"
 #include "verifier/modVerifierMain.h"
 #include "verifier/vrfCheckDefinitions.h"
-#include "verifier/vrfCreateDatabase.h"
 #include "verifier/vrfSuite.h"
 
 namespace {
@@ -61,7 +61,7 @@ int CreateDatabase(const TOptions& AOptions, std::ostream& AOut) {
   TmodVerifierMain module(AOptions.Connection);
   if (!module.ActionStartup()) return vrfExitFailed;
   PrintStart(module, AOut);
-  TvrfCreateDatabase job(*module.Connection(), module.ASP()->CfgPath(), AOut);
+  TqelCreateDatabase job(*module.Connection(), module.ASP()->CfgPath(), AOut);
   job.Execute();
   return vrfExitOK;
 }
@@ -84,7 +84,7 @@ int RunChecks(const TOptions& AOptions, std::ostream& AOut) {
     // Exactly as --create-database; its progress only where someone watches.
     TNullBuffer nothing;
     std::ostream quiet(&nothing);
-    TvrfCreateDatabase job(connection, module.ASP()->CfgPath(), AOptions.Progress ? AOut : quiet);
+    TqelCreateDatabase job(connection, module.ASP()->CfgPath(), AOptions.Progress ? AOut : quiet);
     job.Execute();
   }
   AOut << "Testdatenbank angelegt: " << connection.Parameters().Values("TestDatabaseName") << "\n";

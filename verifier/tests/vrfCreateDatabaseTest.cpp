@@ -1,6 +1,6 @@
 // Runs the staged qelVerifier --create-database on a private copy of the staged tree and reads
 // the created database back through the connection layer.
-#include "verifier/vrfCreateDatabase.h"
+#include "dal/qelCreateDatabase.h"
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -179,7 +179,7 @@ TEST_F(vrfCreateDatabaseTest, FailingStatementStopsWithItsScriptLineAndMessage) 
                    "insert into NO_SUCH_TABLE (ID)\nvalues (1);\n" +
                        LoadFileToString(dml));
   EXPECT_EQ(RunVerifier(), 1) << FOut;
-  EXPECT_NE(FErr.find("qelVerifier: EvrfCreateDatabase: Skript \"" + dml +
+  EXPECT_NE(FErr.find("qelVerifier: EqelCreateDatabase: Skript \"" + dml +
                       "\": Anweisung #2 (Zeile 3, \"insert into NO_SUCH_TABLE (ID)\") ist "
                       "fehlgeschlagen: "),
             std::string::npos)

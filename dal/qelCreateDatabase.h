@@ -13,20 +13,20 @@
 class TqelDALConnection;
 
 // A failure while creating the development database; the cause is the inner exception.
-QEL_DECLARE_EXCEPTION(EvrfCreateDatabase, EqelException);
+QEL_DECLARE_EXCEPTION(EqelCreateDatabase, EqelException);
 
-class TvrfCreateDatabase {
+class TqelCreateDatabase {
  public:
   // AConnection (set up, open or not) and AOut are borrowed; ACfgPath is the configuration
   // folder that holds "DBScript/".
-  TvrfCreateDatabase(TqelDALConnection& AConnection, std::string ACfgPath, std::ostream& AOut);
+  TqelCreateDatabase(TqelDALConnection& AConnection, std::string ACfgPath, std::ostream& AOut);
 
   // The DDL script for the connection's DBMS and the DML script, full names.
   std::string DDLScriptFileName() const;
   std::string DMLScriptFileName() const;
 
   // Drops and creates the test database and runs both scripts, each in one transaction; the
-  // connection is closed afterwards. Raises EvrfCreateDatabase naming the database, or the
+  // connection is closed afterwards. Raises EqelCreateDatabase naming the database, or the
   // script, statement number, line and first line of a failing statement, with the failure as
   // inner exception and its class and message in the text.
   void Execute();

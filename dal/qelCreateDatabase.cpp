@@ -1,4 +1,4 @@
-#include "verifier/vrfCreateDatabase.h"
+#include "dal/qelCreateDatabase.h"
 
 #include <exception>
 #include <optional>
@@ -46,7 +46,7 @@ struct TProgressScope {
 };
 
 // Prints every statement before it runs and remembers the one that fails.
-class TvrfStatementWorker : public TqelSQLScript::TExecWorker {
+class TqelCreateDatabaseWorker : public TqelSQLScript::TExecWorker {
  public:
   QEL_DECLARE_CLASS(TqelSQLStatementWorkerClass)
   using TExecWorker::TExecWorker;
@@ -78,26 +78,26 @@ std::string DescribeException(std::exception_ptr AException) {
 
 }  // namespace
 
-QEL_DEFINE_CLASS(TvrfStatementWorker, TqelSQLScript::TExecWorker, TqelSQLStatementWorkerClass,
-                 TqelSQLStatementWorkerClass::Make<TvrfStatementWorker>)
+QEL_DEFINE_CLASS(TqelCreateDatabaseWorker, TqelSQLScript::TExecWorker, TqelSQLStatementWorkerClass,
+                 TqelSQLStatementWorkerClass::Make<TqelCreateDatabaseWorker>)
 
-TvrfCreateDatabase::TvrfCreateDatabase(TqelDALConnection& AConnection, std::string ACfgPath,
+TqelCreateDatabase::TqelCreateDatabase(TqelDALConnection& AConnection, std::string ACfgPath,
                                        std::ostream& AOut)
     : FConnection(AConnection), FCfgPath(std::move(ACfgPath)), FOut(AOut) {}
 
-std::string TvrfCreateDatabase::DDLScriptFileName() const {
+std::string TqelCreateDatabase::DDLScriptFileName() const {
   return AppendBackslash(FCfgPath) + "DBScript/Create qelV2Dev Database DDL (" +
          FConnection.DBMSName() + ").sql";
 }
 
-std::string TvrfCreateDatabase::DMLScriptFileName() const {
+std::string TqelCreateDatabase::DMLScriptFileName() const {
   return AppendBackslash(FCfgPath) + "DBScript/Create qelV2Dev Database DML.sql";
 }
 
-void TvrfCreateDatabase::Execute() {
+void TqelCreateDatabase::Execute() {
   const std::string name = FConnection.Parameters().Values("TestDatabaseName");
   if (name.empty())
-    throw EvrfCreateDatabase(
+    throw EqelCreateDatabase(
         this,
         "Die Verbindung nennt keine Testdatenbank: der Schlüssel \"TestDatabaseName\" fehlt "
         "oder ist leer");
@@ -111,7 +111,7 @@ void TvrfCreateDatabase::Execute() {
     FConnection.DatabaseCreate(name);
   } catch (...) {
     std::exception_ptr e = std::current_exception();
-    throw EvrfCreateDatabase(
+    throw EqelCreateDatabase(
         this, "Datenbank \"" + name + "\" kann nicht neu angelegt werden: " + DescribeException(e),
         e);
   }
@@ -121,13 +121,13 @@ void TvrfCreateDatabase::Execute() {
   FOut << "Datenbank \"" << name << "\" ist erstellt" << std::endl;
 }
 
-void TvrfCreateDatabase::RunScript(const std::string& AFileName) {
+void TqelCreateDatabase::RunScript(const std::string& AFileName) {
   FOut << "Skript \"" << AFileName << "\"" << std::endl;
   TScriptProgress progress;
   progress.Out = &FOut;
   TqelSQLScript script(FConnection);
   script.SetFileName(AFileName);
-  script.SetStatementWorkerClass(TvrfStatementWorker::StaticClassInfo());
+  script.SetStatementWorkerClass(TqelCreateDatabaseWorker::StaticClassInfo());
   try {
     TProgressScope scope(progress);
     script.Execute();
@@ -140,6 +140,6 @@ void TvrfCreateDatabase::RunScript(const std::string& AFileName) {
                  StatementCaption(progress.Failed->SQLStatement) + "\") ist fehlgeschlagen";
     else
       message += " kann nicht ausgeführt werden";
-    throw EvrfCreateDatabase(this, message + ": " + DescribeException(e), e);
+    throw EqelCreateDatabase(this, message + ": " + DescribeException(e), e);
   }
 }

@@ -1,0 +1,24 @@
+#include "showcase/FobjInventoryList.h"
+
+#include "domain/objDOInventory.h"
+
+QEL_DEFINE_CLASS(TfrmInventoryList, TqelFrmCommonDOList, TfrmCommonClass,
+                 &TfrmCommon::Make<TfrmInventoryList>)
+
+TfrmInventoryList::TfrmInventoryList(QWidget* AOwner) : TqelFrmCommonDOList(AOwner) {
+  setWindowTitle(QStringLiteral("Inventar"));
+}
+
+void TfrmInventoryList::DefineColumns() {
+  TqelFrmCommonDOList::DefineColumns();
+  AddDataColumn("ObjType_Name", 100);
+  AddDataColumn("Obj_Number", 150);
+  AddDataColumn("Obj_Name", 250);
+  AddDataColumn("Inv_Number_Serial", 150);
+  AddDataColumn("Obj_Description", 250);
+}
+
+void TfrmInventoryList::FormCreate() {
+  TqelFrmCommonDOList::FormCreate();
+  CreateDataObject(*TobjDOInventory::StaticClassInfo());
+}

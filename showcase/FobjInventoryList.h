@@ -1,0 +1,17 @@
+#pragma once
+// The inventory objects: the object and its serial number.
+
+#include "forms/qelFCommonDOList.h"
+
+class TfrmInventoryList : public TqelFrmCommonDOList {
+  Q_OBJECT
+
+ public:
+  QEL_DECLARE_CLASS(TfrmCommonClass)
+  explicit TfrmInventoryList(QWidget* AOwner = nullptr);
+
+ protected:
+  void DefineColumns() override;
+  // The inherited creation, then the data object TobjDOInventory.
+  void FormCreate() override;
+};

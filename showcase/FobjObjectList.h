@@ -1,0 +1,17 @@
+#pragma once
+// The objects with their type and VAT type.
+
+#include "forms/qelFCommonDOList.h"
+
+class TfrmObjectList : public TqelFrmCommonDOList {
+  Q_OBJECT
+
+ public:
+  QEL_DECLARE_CLASS(TfrmCommonClass)
+  explicit TfrmObjectList(QWidget* AOwner = nullptr);
+
+ protected:
+  void DefineColumns() override;
+  // The inherited creation, then the data object TobjDOBase.
+  void FormCreate() override;
+};

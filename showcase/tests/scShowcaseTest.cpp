@@ -1,0 +1,337 @@
+// The demo program over a sample database of its own: the start-up creates it in a fresh
+// temporary folder, then each case starts the program's module and opens its main window.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <QApplication>
+#include <QHeaderView>
+#include <QLineEdit>
+#include <QLocale>
+#include <QTabWidget>
+#include <QTest>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <set>
+#include <sstream>
+
+#include "app/qelAppServiceProviderDB.h"
+#include "dal/qelDALConnection.h"
+#include "dal/qelDALQuery.h"
+#include "dataobject/qelMemTable.h"
+#include "forms/qelErrorDisplay.h"
+#include "forms/qelVirtualDataTreeview.h"
+#include "forms/qelVirtualTreeModel.h"
+#include "platform/db/DataSet.h"
+#include "platform/rtl/DateTime.h"
+#include "platform/rtl/Exception.h"
+#include "platform/rtl/FormatSettings.h"
+#include "platform/rtl/OS.h"
+#include "showcase/FLibFormMain.h"
+#include "showcase/FLibFormMainContainer.h"
+#include "showcase/FinvKatVATGroupByVATTypeList.h"
+#include "showcase/FinvKatVATList.h"
+#include "showcase/FobjObjectList.h"
+#include "showcase/modShowcaseMain.h"
+#include "showcase/scShowcaseProgram.h"
+#include "showcase/scUserDateFormat.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+
+// The configuration (definitions, scripts, an INI file naming a database that does not exist
+// yet) in a fresh temporary folder, for the whole test program.
+class TSampleTree {
+ public:
+  static TSampleTree& Instance() {
+    static TSampleTree tree;
+    return tree;
+  }
+  ~TSampleTree() {
+    std::error_code ignored;
+    fs::remove_all(Root, ignored);
+  }
+  fs::path Root;
+  std::string CfgPath;
+  std::string Database;
+
+ private:
+  TSampleTree() {
+    std::string pattern = GetTempDirectory() + "scShowcaseTest-XXXXXX";
+    if (!mkdtemp(pattern.data())) throw Exception("mkdtemp failed");
+    Root = pattern;
+    const char* source = std::getenv("QEL_SOURCE_DIR");
+    const fs::path config = fs::path(source ? source : ".") / "config";
+    CfgPath = (Root / "Config").string();
+    fs::create_directories(Root / "Data");
+    fs::create_directories(CfgPath);
+    fs::copy(config / "DOD", Root / "Config" / "DOD", fs::copy_options::recursive);
+    fs::copy(config / "DBScript", Root / "Config" / "DBScript", fs::copy_options::recursive);
+    Database = (Root / "Data" / "qelV2Dev.fdb").string();
+    SaveStringToFile(CfgPath + "/AppConfig.ini",
+                     "[App-Standard]\nConnectionMain=Main\n[Main]\nConnectionType=Firebird-IB\n"
+                     "DBMS=Firebird\nUser_Name=SYSDBA\nSQLDialect=3\nDatabase=" +
+                         Database + "\nTestDatabaseName=" + Database + "\n");
+  }
+};
+
+class scShowcase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    FPrevious = SetErrorDisplayHandler(
+        [this](const std::exception& AError) { Errors.emplace_back(AError.what()); });
+    Module = std::make_unique<TmodShowcaseMain>(TSampleTree::Instance().CfgPath);
+    ASSERT_TRUE(Module->ActionStartup());
+    Main = std::make_unique<TfrmLibFormMain>();
+    Main->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
+    ASSERT_NE(Main->FrmContainer(), nullptr);
+  }
+  void TearDown() override {
+    Main.reset();
+    Module.reset();
+    SetErrorDisplayHandler(std::move(FPrevious));
+  }
+
+  QTabWidget& Pages() const { return *Main->FrmContainer()->pgcMain; }
+  template <class T>
+  T* Page(int AIndex) const {
+    return dynamic_cast<T*>(Main->FrmContainer()->FormList().at(AIndex)->Form());
+  }
+  // Brings a page to the front as the user does, by choosing its tab.
+  void Choose(int AIndex) {
+    Pages().setCurrentIndex(AIndex);
+    QApplication::processEvents();
+  }
+  static std::string Cell(TqelFrmCommonList& AList, int ARow, int AColumn) {
+    TqelVirtualTreeModel& model = AList.Grid()->Model();
+    return model.data(model.index(ARow, AColumn), Qt::DisplayRole).toString().toStdString();
+  }
+  // The first value of a select on the main connection.
+  Variant Value(const std::string& ASQL) {
+    std::unique_ptr<TqelDALQuery> q = AppServiceProviderDB()->Connection()->DAOQueryCreate();
+    q->SetSQL(ASQL);
+    q->Open();
+    return q->DataSet().Fields()[0]->AsVariant();
+  }
+  void PressReturnIn(QLineEdit* AEdit) {
+    AEdit->setFocus();
+    QApplication::processEvents();
+    QTest::keyClick(AEdit, Qt::Key_Return);
+  }
+
+  std::vector<std::string> Errors;
+  std::unique_ptr<TmodShowcaseMain> Module;
+  std::unique_ptr<TfrmLibFormMain> Main;
+
+ private:
+  TqelErrorDisplayHandler FPrevious;
+};
+
+// Runs first: the fixture's start-up found no database and created it from the scripts.
+TEST_F(scShowcase, StartupCreatesTheMissingSampleDatabaseAndOpensIt) {
+  EXPECT_TRUE(fs::exists(TSampleTree::Instance().Database));
+  EXPECT_EQ(AppServiceProviderDB()->Connection()->ActiveDatabase(),
+            TSampleTree::Instance().Database);
+  EXPECT_GT(Value("select count(*) from OBJ_OBJECT").AsInteger(), 0);
+  EXPECT_TRUE(Errors.empty());
+}
+
+TEST_F(scShowcase, FivePagesInOrderWithTheObjectListInFrontAndLoaded) {
+  const char* captions[] = {"frmCalDayList", "USt-Sätze", "USt-Sätze GroupBy", "frmObjectList",
+                            "Inventar"};
+  ASSERT_EQ(Pages().count(), 5);
+  for (int i = 0; i < 5; ++i) EXPECT_EQ(Pages().tabText(i).toStdString(), captions[i]) << i;
+  EXPECT_EQ(Pages().currentIndex(), 3);
+  TfrmObjectList* objects = Page<TfrmObjectList>(3);
+  ASSERT_NE(objects, nullptr);
+  EXPECT_EQ(objects->Grid()->NodeCount(), Value("select count(*) from OBJ_OBJECT").AsInteger());
+  EXPECT_EQ(objects->PKValue().AsInteger(), Value("select min(ID) from OBJ_OBJECT").AsInteger());
+  // Captions are the definition's labels once bound.
+  EXPECT_EQ(objects->Grid()
+                ->Model()
+                .headerData(3, Qt::Horizontal, Qt::DisplayRole)
+                .toString()
+                .toStdString(),
+            "Bezeichnung");
+  // The other pages load when the user first chooses them.
+  auto* days = Page<TqelFrmCommonList>(0);
+  EXPECT_EQ(days->Grid()->NodeCount(), 0);
+  Choose(0);
+  EXPECT_EQ(days->Grid()->NodeCount(), Value("select count(*) from CAL_DAY").AsInteger());
+  EXPECT_EQ(Page<TqelFrmCommonList>(0)->Grid()->header()->count(), 18);
+  Choose(4);
+  EXPECT_EQ(Page<TqelFrmCommonList>(4)->Grid()->NodeCount(),
+            Value("select count(*) from OBJ_INVENTORY").AsInteger());
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+TEST_F(scShowcase, VatListStartsFilteredToTodayAndReturnRefreshesWithTheEdits) {
+  TfrmInvVATList* vat = Page<TfrmInvVATList>(1);
+  ASSERT_NE(vat, nullptr);
+  EXPECT_EQ(vat->edtFilterDueDate->text().toStdString(), DateToStr(Date()));
+  EXPECT_TRUE(vat->edtFilterTaxType->text().isEmpty());
+  Choose(1);
+  const int today = Value(
+                        "select count(*) from INV_VAT where VALID_BEG <= current_date and "
+                        "(VALID_END is null or VALID_END >= current_date)")
+                        .AsInteger();
+  ASSERT_GT(today, 0);
+  EXPECT_EQ(vat->Grid()->NodeCount(), today);
+
+  vat->edtFilterDueDate->clear();
+  PressReturnIn(vat->edtFilterDueDate);
+  const int all = Value("select count(*) from INV_VAT").AsInteger();
+  EXPECT_GT(all, today);
+  EXPECT_EQ(vat->Grid()->NodeCount(), all);
+
+  const std::string token = Cell(*vat, 0, 1);
+  ASSERT_FALSE(token.empty());
+  vat->edtFilterTaxType->setText(QString::fromStdString(token));
+  PressReturnIn(vat->edtFilterTaxType);
+  EXPECT_EQ(vat->Grid()->NodeCount(),
+            Value("select count(*) from INV_VAT v join INV_VATTYPE t on t.ID = v.ID_VATTYPE "
+                  "where t.TOKEN = '" +
+                  token + "'")
+                .AsInteger());
+  for (int row = 0; row < vat->Grid()->NodeCount(); ++row) EXPECT_EQ(Cell(*vat, row, 1), token);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+TEST_F(scShowcase, BadDueDateShowsTheErrorAndKeepsTheRows) {
+  TfrmInvVATList* vat = Page<TfrmInvVATList>(1);
+  Choose(1);
+  const int rows = vat->Grid()->NodeCount();
+  ASSERT_GT(rows, 0);
+  const Variant focused = vat->PKValue();
+  vat->edtFilterDueDate->setText(QStringLiteral("kein Datum"));
+  PressReturnIn(vat->edtFilterDueDate);
+  ASSERT_EQ(Errors.size(), 1u);
+  EXPECT_NE(Errors[0].find("kein Datum"), std::string::npos) << Errors[0];
+  EXPECT_EQ(vat->Grid()->NodeCount(), rows);
+  EXPECT_EQ(vat->PKValue().AsInteger(), focused.AsInteger());
+  EXPECT_FALSE(Cell(*vat, 0, 1).empty());
+}
+
+TEST_F(scShowcase, GroupedVatListHasOneRowPerTypeTokenInTokenOrder) {
+  Choose(2);
+  auto* grouped = Page<TfrmInvVATGroupByVATTypeList>(2);
+  ASSERT_NE(grouped, nullptr);
+  const int types = Value(
+                        "select count(distinct t.TOKEN) from INV_VAT v join INV_VATTYPE t on "
+                        "t.ID = v.ID_VATTYPE")
+                        .AsInteger();
+  ASSERT_EQ(grouped->Grid()->NodeCount(), types);
+  std::string previous;
+  int counted = 0;
+  for (int row = 0; row < types; ++row) {
+    const std::string token = Cell(*grouped, row, 0);
+    EXPECT_LT(previous, token) << row;
+    EXPECT_EQ(grouped->NodeKey(row)->AsString(), token);
+    previous = token;
+    counted += std::stoi(Cell(*grouped, row, 1));
+  }
+  EXPECT_EQ(counted, Value("select count(*) from INV_VAT").AsInteger());
+  const char* captions[] = {"USt-Typ",         "Anzahl",           "Steuersatz min.",
+                            "Steuersatz max.", "Steuersatz Summe", "Steuersatz Mittel"};
+  for (int column = 0; column < 6; ++column)
+    EXPECT_EQ(grouped->Grid()
+                  ->Model()
+                  .headerData(column, Qt::Horizontal, Qt::DisplayRole)
+                  .toString()
+                  .toStdString(),
+              captions[column]);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+TEST_F(scShowcase, ScreenshotsShowEveryPageOnce) {
+  const fs::path dir = TSampleTree::Instance().Root / "screenshots";
+  const std::vector<std::string> files = ShowcaseSaveScreenshots(*Main, dir.string());
+  ASSERT_EQ(files.size(), 5u);
+  EXPECT_EQ(fs::path(files[1]).filename().string(), "2-USt-S_tze.png");
+  for (const std::string& file : files) {
+    QImage image(QString::fromStdString(file));
+    EXPECT_EQ(image.size(), Main->size() * Main->devicePixelRatio()) << file;
+  }
+  // Each page was brought to the front and loaded on the way.
+  for (int i = 0; i < 5; ++i) EXPECT_GT(Page<TqelFrmCommonList>(i)->Grid()->NodeCount(), 0) << i;
+  EXPECT_EQ(Pages().currentIndex(), 4);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// The user's short date format: Qt's numeric formats translate, and dates written with them
+// read back; formats with names or mixed separators keep the settings as they were.
+TEST(scUserDateFormat, NumericFormatsTranslateAndRoundTripOthersAreRefused) {
+  struct TCase {
+    const char* Qt;
+    const char* Format;  // empty: refused
+    char Separator;
+    const char* Text;  // 5 December 2026 written in it
+  };
+  const TCase cases[] = {
+      {"dd.MM.yyyy", "dd/mm/yyyy", '.', "05.12.2026"},
+      {"M/d/yy", "m/d/yy", '/', "12/5/26"},
+      {"yyyy-MM-dd", "yyyy/mm/dd", '-', "2026-12-05"},
+      {"d. MMMM yyyy", "", 0, ""},
+      {"dd.MM.yy.", "", 0, ""},
+      {"dd/MM/yyyy 'r.'", "", 0, ""},
+      {"dd.MM", "", 0, ""},
+  };
+  const TFormatSettings saved = FormatSettings();
+  for (const TCase& test : cases) {
+    std::string format = "unchanged";
+    char separator = '?';
+    const bool translated = ShortDateFormatFromQt(QString::fromUtf8(test.Qt), format, separator);
+    EXPECT_EQ(translated, *test.Format != 0) << test.Qt;
+    if (!translated) {
+      EXPECT_EQ(format, "unchanged") << test.Qt;
+      continue;
+    }
+    EXPECT_EQ(format, test.Format) << test.Qt;
+    EXPECT_EQ(separator, test.Separator) << test.Qt;
+    FormatSettings().ShortDateFormat = format;
+    FormatSettings().DateSeparator = separator;
+    EXPECT_EQ(DateToStr(EncodeDate(2026, 12, 5)), test.Text) << test.Qt;
+    EXPECT_EQ(StrToDateTime(test.Text), EncodeDate(2026, 12, 5)) << test.Qt;
+    FormatSettings() = saved;
+  }
+  // The C locale has no format of the user's: the settings stay.
+  ApplyUserDateFormat(QLocale::c());
+  EXPECT_EQ(FormatSettings().ShortDateFormat, saved.ShortDateFormat);
+  ApplyUserDateFormat(QLocale(QLocale::English, QLocale::UnitedStates));
+  EXPECT_EQ(FormatSettings().DateSeparator, '/');
+  FormatSettings() = saved;
+}
+
+// The program's own run, as scripts/demo starts it: the test program's folder has no
+// configuration, so start-up fails; without a person watching that is a message and exit code 1,
+// and a wrong call is exit code 2, both before any window.
+TEST(scShowcaseRun, FailedStartupAndWrongCallsExitNonZero) {
+  const fs::path dir = TSampleTree::Instance().Root / "no-screenshots";
+  std::ostringstream out, err;
+  EXPECT_EQ(ShowcaseRun({"--screenshots", dir.string()}, out, err), 1);
+  EXPECT_NE(err.str().find("nicht konfiguriert"), std::string::npos) << err.str();
+  EXPECT_FALSE(fs::exists(dir / "1-frmCalDayList.png"));
+  EXPECT_EQ(AppServiceProviderDB(), nullptr);
+
+  std::ostringstream out2, err2;
+  EXPECT_EQ(ShowcaseRun({"--screenshots"}, out2, err2), 2);
+  EXPECT_NE(err2.str().find("Aufruf: qelShowcase"), std::string::npos);
+  EXPECT_EQ(ShowcaseRun({"--help"}, out2, err2), 0);
+  EXPECT_NE(out2.str().find("--screenshots VERZEICHNIS"), std::string::npos);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType AType, const QMessageLogContext& AContext, const QString& AText) {
+        if (!AText.startsWith(QLatin1String("This plugin does not support")))
+          previous(AType, AContext, AText);
+      });
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
