@@ -38,6 +38,7 @@
 
 #include "app/qelAppServiceProvider.h"
 #include "bench/qelBenchSupport.h"
+#include "dal/qelCreateDatabase.h"
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALQuery.h"
 #include "dataobject/qelDODefView.h"
@@ -49,7 +50,6 @@
 #include "platform/db/Field.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/OS.h"
-#include "verifier/vrfCreateDatabase.h"
 
 #ifdef QEL_BENCH_WITH_QT
 #include <QCoreApplication>
@@ -444,7 +444,7 @@ void CreateDatabase(const std::string& AFile) {
   const std::string scripts = MakeTempFolder("qel-dobench-cfg-");
   std::filesystem::copy(ConfigFolder() + "/DBScript", scripts + "/DBScript");
   std::ostringstream progress;
-  TvrfCreateDatabase(*c, scripts, progress).Execute();
+  TqelCreateDatabase(*c, scripts, progress).Execute();
   std::filesystem::remove_all(scripts);
 
   c->Open();
