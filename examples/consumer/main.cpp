@@ -39,8 +39,7 @@ int main(int argc, char** argv) {
     std::unique_ptr<TqelDALQuery> query = connection->DAOQueryCreate();
     query->SetSQL("select count(*) as N from " + table);
     query->Open();
-    std::cout << table << ": " << query->DataSet().FieldByName("N")->Value().AsInt64()
-              << "\n";
+    std::cout << table << ": " << query->DataSet().FieldByName("N")->Value().AsInt64() << "\n";
     query->Close();
     connection->Close();
   } catch (const Exception& E) {
