@@ -26,7 +26,10 @@ function(qel_add_library name)
                              $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}/qel>)
   # The headers need C++20 in every program that includes them.
   target_compile_features(qel_${name} ${scope} cxx_std_20)
-  set_target_properties(qel_${name} PROPERTIES EXPORT_NAME ${name})
+  # VERIFY_INTERFACE_HEADER_SETS: the target all_verify_interface_header_sets compiles each
+  # header on its own with the library's usage requirements, as a consumer would include it.
+  set_target_properties(qel_${name} PROPERTIES EXPORT_NAME ${name}
+                                               VERIFY_INTERFACE_HEADER_SETS ON)
   install(TARGETS qel_${name} EXPORT qelTargets
           ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR}
           FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qel)
