@@ -1,7 +1,9 @@
 # qel_add_library(<name> SOURCES ... HEADERS ... LIBS ... PRIVATE_LIBS ...): one library per
 # folder, alias qel::<name>. Its headers (by default every *.h of the folder) are installed below
 # include/qel/ under the folder's path, so consumers include them as the tree's own code does
-# ("dal/qelDALConnection.h"); the library itself joins the exported set qel::<name>.
+# ("dal/qelDALConnection.h"); the library itself joins the exported set qel::<name>. Packages
+# the library links are found again by the installed package configuration when given here in
+# LIBS or PRIVATE_LIBS (not through a later target_link_libraries).
 function(qel_add_library name)
   cmake_parse_arguments(ARG "" "" "SOURCES;HEADERS;LIBS;PRIVATE_LIBS" ${ARGN})
   if(NOT ARG_HEADERS)
@@ -18,6 +20,21 @@ function(qel_add_library name)
     target_link_libraries(qel_${name} PUBLIC ${ARG_LIBS} PRIVATE ${ARG_PRIVATE_LIBS})
   endif()
   add_library(qel::${name} ALIAS qel_${name})
+  # Imported targets of other packages among the libraries (Pkg::Target) become find_dependency
+  # calls of the installed package configuration; Qt targets name their component.
+  foreach(lib IN LISTS ARG_LIBS ARG_PRIVATE_LIBS)
+    if(NOT lib MATCHES "^([A-Za-z0-9_]+)::(.+)$" OR CMAKE_MATCH_1 STREQUAL "qel")
+      continue()
+    endif()
+    set(package ${CMAKE_MATCH_1})
+    set(component ${CMAKE_MATCH_2})
+    if(package MATCHES "^Qt[0-9]+$")
+      set_property(GLOBAL APPEND PROPERTY QEL_PACKAGE_DEPENDENCIES
+                                          "${package} COMPONENTS ${component}")
+    else()
+      set_property(GLOBAL APPEND PROPERTY QEL_PACKAGE_DEPENDENCIES ${package})
+    endif()
+  endforeach()
   # The header set installs the headers with their paths below the source root; the include
   # path is stated as well, so it is part of the exported target for any CMake reading it.
   target_sources(qel_${name} ${scope} FILE_SET HEADERS BASE_DIRS ${PROJECT_SOURCE_DIR}
