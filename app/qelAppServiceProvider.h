@@ -50,6 +50,12 @@ class TqelAppServiceProvider : public TObject {
   // Takes effect at the next change of CfgPath.
   void SetAppConfigFileName(const std::string& AValue) { FAppConfigFileName = AValue; }
 
+  // The data objects' trace settings: whether every data object writes its statements to the
+  // trace file, and that file's full name. This provider keeps no trace (false, empty name); a
+  // provider for database programs overrides both with its settings.
+  virtual bool DOTraceEnabled() const { return false; }
+  virtual std::string DOTraceFileName() const { return std::string(); }
+
  private:
   std::unique_ptr<TIniFile> FAppConfig;
   std::string FAppExeName;

@@ -55,6 +55,10 @@ void TqelDALConnection::RetrieveTableList(TStringList&) {
   RaiseNotSupported("RetrieveTableList");
 }
 
+std::string TqelDALConnection::SQLInsertReturningKey(const std::string&, const std::string&) const {
+  return std::string();
+}
+
 std::string TqelDALConnection::CVToString(const Variant& a_vValue) {
   switch (a_vValue.VarType()) {
     case varEmpty:

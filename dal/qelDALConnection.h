@@ -98,6 +98,12 @@ class TqelDALConnection : public TObject {
   // Optional database services. Base: raise EqelDALConnectionNotSupported.
   virtual Variant RetrieveIdentityValueAfterInsert(const std::string& AName);
   virtual Variant RetrieveSequenceValue(const std::string& AName);
+  // The insert statement AInsertSQL extended so that opening it as a query yields one row with
+  // the column AKeyColumn of the row it inserted: the key a database assigns, read without a
+  // second statement that another insert could precede. Empty when the back-end cannot; the
+  // caller then runs AInsertSQL and RetrieveIdentityValueAfterInsert. Base: empty.
+  virtual std::string SQLInsertReturningKey(const std::string& AInsertSQL,
+                                            const std::string& AKeyColumn) const;
   virtual bool RetrieveTempTableExists(const std::string& a_sTableName);
   // Appends the database's table names to a_slTableNames.
   virtual void RetrieveTableList(TStringList& a_slTableNames);

@@ -78,6 +78,11 @@ Variant TqelDALConnectionFB::RetrieveSequenceValue(const std::string& AName) {
   return Fq->DataSet().FieldByName("New_ID")->AsVariant();
 }
 
+std::string TqelDALConnectionFB::SQLInsertReturningKey(const std::string& AInsertSQL,
+                                                       const std::string& AKeyColumn) const {
+  return AInsertSQL + "\r\nreturning " + AKeyColumn;
+}
+
 void TqelDALConnectionFB::RetrieveTableList(TStringList& a_slTableNames) {
   Fq->Close();
   Fq->SetSQL(
@@ -89,6 +94,34 @@ void TqelDALConnectionFB::RetrieveTableList(TStringList& a_slTableNames) {
   TDataSet& ds = Fq->DataSet();
   TField* name = ds.FieldByName("TableName");
   for (; !ds.Eof(); ds.Next()) a_slTableNames.Add(Trim(name->AsString()));
+}
+
+std::string TqelDALConnectionFB::CVToString(const Variant& a_vValue) {
+  const std::string* text = a_vValue.TextPtr();
+  if (!text || text->find_first_of("\r\n") == std::string::npos)
+    return TqelDALConnection::CVToString(a_vValue);
+  // Statement texts travel through line lists (query and script) that join their lines with
+  // LF, so a CR or CR LF inside a literal would arrive as LF. Written as characters outside
+  // the quotes, the line breaks arrive as they were.
+  std::string literal;
+  std::string piece;
+  auto flushPiece = [&] {
+    if (piece.empty()) return;
+    if (!literal.empty()) literal += " || ";
+    literal += TqelDALConnection::CVToString(Variant(piece));
+    piece.clear();
+  };
+  for (char c : *text) {
+    if (c != '\r' && c != '\n') {
+      piece += c;
+      continue;
+    }
+    flushPiece();
+    if (!literal.empty()) literal += " || ";
+    literal += c == '\r' ? "ascii_char(13)" : "ascii_char(10)";
+  }
+  flushPiece();
+  return literal;
 }
 
 std::string TqelDALConnectionFB::CVBoole(bool a_bValue) {

@@ -34,9 +34,15 @@ class TqelDALConnectionFB : public TqelDALConnection {
   Variant RetrieveIdentityValueAfterInsert(const std::string& AName) override;
   // The sequence's next value (advancing it) as column New_ID; as above.
   Variant RetrieveSequenceValue(const std::string& AName) override;
+  // AInsertSQL, a line break and "returning <AKeyColumn>".
+  std::string SQLInsertReturningKey(const std::string& AInsertSQL,
+                                    const std::string& AKeyColumn) const override;
   // Appends the names of the user tables (no views, no system tables), trimmed.
   void RetrieveTableList(TStringList& a_slTableNames) override;
 
+  // As the base, except that a text holding CR or LF becomes a concatenation of quoted pieces
+  // and ascii_char(13) / ascii_char(10), so its line breaks reach the database unchanged.
+  std::string CVToString(const Variant& a_vValue) override;
   // "1" / "0".
   std::string CVBoole(bool a_bValue) override;
   // "yyyy-mm-dd".

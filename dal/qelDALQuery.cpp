@@ -26,6 +26,15 @@ void TqelDALQuery::Execute() {
   SQLExecute();
 }
 
+void TqelDALQuery::Prepare() {
+  SQLPrepare();
+}
+
+void TqelDALQuery::SQLPrepare() {
+  throw EqelDALQuery(this, "Prepare: die Abfrageklasse " + ClassName() +
+                               " kann eine SQL-Anweisung nicht vorbereiten");
+}
+
 void TqelDALQuery::SQLLoadFromFile(const std::string& AFileName) {
   std::string text = LoadFileToString(AFileName);
   // Scripts saved by Windows editors often start with a byte-order mark; the server would read

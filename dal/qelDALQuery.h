@@ -57,6 +57,9 @@ class TqelDALQuery : public TObject {
  protected:
   // Runs the SQL text without a result.
   virtual void SQLExecute() = 0;
+  // Has the database compile the SQL text without running it. Base: raises EqelDALQuery, for
+  // a back-end that offers no such step.
+  virtual void SQLPrepare();
 
  public:
   // The SQL text.
@@ -74,6 +77,9 @@ class TqelDALQuery : public TObject {
   void Close();
   // Runs the SQL text as a statement without a result; database errors propagate.
   void Execute();
+  // Has the database check the SQL text (syntax, tables, columns) without running it: nothing
+  // is fetched or changed. Database errors propagate; EqelDALQuery when the back-end cannot.
+  void Prepare();
   // Sets SQL to the lines of a text file, each followed by a line break; raises EFOpenError.
   void SQLLoadFromFile(const std::string& AFileName);
 

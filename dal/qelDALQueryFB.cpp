@@ -89,3 +89,7 @@ void TqelDALQueryFB_IB::SQLExecute() {
   FScript->ValidateScript();
   FScript->ExecuteScript();
 }
+
+void TqelDALQueryFB_IB::SQLPrepare() {
+  IBQuery().Prepare();
+}

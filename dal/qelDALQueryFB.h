@@ -39,6 +39,9 @@ class TqelDALQueryFB_IB : public TqelDALQueryFB {
   // Runs the SQL text as a script on the dataset's database; the script's EIBError
   // propagates.
   void SQLExecute() override;
+  // Prepares the statement on the dataset's database (starting its transaction when needed);
+  // the server's EIBError propagates.
+  void SQLPrepare() override;
   // A new TIBQuery without database.
   std::unique_ptr<TDataSet> DataSetCreate() override;
 

@@ -61,6 +61,9 @@ TEST(qelAppServiceProvider, CreatedWithoutFolders) {
                                &asp.CfgPath(), &asp.DataPath(), &asp.RptPath()})
     EXPECT_EQ(*s, "");
   EXPECT_EQ(asp.ClassName(), "TqelAppServiceProvider");
+  // Without a database there is no data-object trace.
+  EXPECT_FALSE(asp.DOTraceEnabled());
+  EXPECT_EQ(asp.DOTraceFileName(), "");
 }
 
 TEST(qelAppServiceProvider, SeveralTrailingDelimitersOfBinPath) {

@@ -283,6 +283,49 @@ TEST_F(FBConnectionTest, IdentityStaysAndSequenceAdvances) {
   EXPECT_EQ(second.AsInt64(), 2);
 }
 
+// The key the insert itself returns is the inserted row's, while the generator's current value
+// is not once an after-insert trigger has drawn it again.
+TEST_F(FBConnectionTest, InsertReturningKeyYieldsTheInsertedRowsKey) {
+  Exec(
+      "create table T (ID integer not null primary key, S varchar(10));\n"
+      "create table AUDIT (ID integer not null, T_ID integer);\n"
+      "create generator G_T;\nset term ^ ;\n"
+      "create trigger T_BI for T before insert as begin new.ID = gen_id(G_T, 1); end^\n"
+      "create trigger T_AI for T after insert as\n"
+      "begin insert into AUDIT values (gen_id(G_T, 1), new.ID); end^\n"
+      "set term ; ^");
+  const std::string sql = Connection->SQLInsertReturningKey("insert into T (S) values ('a')", "ID");
+  EXPECT_EQ(sql, "insert into T (S) values ('a')\r\nreturning ID");
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  for (int64_t expected : {1, 3}) {
+    q->SetSQL(sql);
+    q->Open();
+    EXPECT_EQ(q->DataSet().Fields()[0]->AsVariant().AsInt64(), expected);
+    q->Close();
+    EXPECT_EQ(Connection->RetrieveIdentityValueAfterInsert("G_T").AsInt64(), expected + 1);
+  }
+  EXPECT_EQ(Value("select list(ID) from T").AsString(), "1,3");
+}
+
+// Texts with line breaks of every kind become literals that reach the table unchanged.
+TEST_F(FBConnectionTest, TextLiteralsKeepTheirLineBreaks) {
+  Exec("create table T (N integer, S varchar(40));");
+  const std::vector<std::pair<std::string, std::string>> cases = {
+      {"a\r\nb", "'a' || ascii_char(13) || ascii_char(10) || 'b'"},
+      {"\r", "ascii_char(13)"},
+      {"x\n", "'x' || ascii_char(10)"},
+      {"\n'q'\r", "ascii_char(10) || '''q''' || ascii_char(13)"},
+      {"ä\n\nö", "'ä' || ascii_char(10) || ascii_char(10) || 'ö'"},
+      {"plain", "'plain'"},
+  };
+  for (size_t i = 0; i < cases.size(); ++i) {
+    const auto& [text, literal] = cases[i];
+    EXPECT_EQ(Connection->CVToString(Variant(text)), literal);
+    Exec("insert into T values (" + std::to_string(i) + ", " + literal + ")");
+    EXPECT_EQ(Value("select S from T where N = " + std::to_string(i)).AsString(), text) << literal;
+  }
+}
+
 TEST_F(FBConnectionTest, ListsUserTablesOnly) {
   Exec(
       "create table ALPHA (N integer);\ncreate table BETA (N integer);\n"

@@ -210,6 +210,11 @@ TEST_F(ConnectionTest, CVToStringFormsTheLiteralOfEveryVariantType) {
     EXPECT_EQ(Conn->CVToString(value), literal) << "type " << value.VarType();
 }
 
+// Without a way to return the key from the insert, callers read it back afterwards.
+TEST_F(ConnectionTest, InsertReturningKeyIsEmptyByDefault) {
+  EXPECT_EQ(Conn->SQLInsertReturningKey("insert into T (S) values ('a')", "ID"), "");
+}
+
 // --- Refused services ---------------------------------------------------------------------
 
 TEST_F(ConnectionTest, UnsupportedOperationsRaiseWithTheirNames) {

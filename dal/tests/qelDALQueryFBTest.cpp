@@ -112,6 +112,34 @@ TEST_F(FBQueryTest, ExecuteReportsTheServersError) {
   }
 }
 
+// Preparing compiles the statement against the database but runs nothing: a select opens no
+// result, an insert writes no row, and an unknown table or column is reported by the server.
+TEST_F(FBQueryTest, PrepareChecksTheStatementWithoutRunningIt) {
+  Exec("create table T (N integer);");
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("select N from T");
+  q->Prepare();
+  EXPECT_TRUE(dynamic_cast<TIBQuery&>(q->DataSet()).Prepared());
+  EXPECT_FALSE(q->Active());
+  q->SetSQL("insert into T values (1)");
+  q->Prepare();
+  EXPECT_EQ(Value("select count(*) from T").AsInteger(), 0);
+
+  const struct {
+    const char* SQL;
+    const char* Unknown;
+  } faults[] = {{"select N from NOSUCH", "-NOSUCH"}, {"select NOSUCH from T", "-NOSUCH"}};
+  for (const auto& f : faults) {
+    q->SetSQL(f.SQL);
+    try {
+      q->Prepare();
+      ADD_FAILURE() << f.SQL << ": no exception";
+    } catch (const EIBError& e) {
+      EXPECT_NE(e.Message().find(f.Unknown), std::string::npos) << e.Message();
+    }
+  }
+}
+
 // A Firebird query whose dataset is of another class.
 class TMisfitQuery : public TqelDALQueryFB_IB {
  public:
@@ -130,6 +158,7 @@ TEST(FBQueryClassCheck, EveryOperationChecksTheDatasetClass) {
       {"SQL", [&] { (void)q->SQL(); }},
       {"SetSQL", [&] { q->SetSQL("select 1 from rdb$database"); }},
       {"Open", [&] { q->Open(); }},
+      {"Prepare", [&] { q->Prepare(); }},
   };
   for (const auto& [name, operation] : operations) {
     try {

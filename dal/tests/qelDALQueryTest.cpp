@@ -42,6 +42,22 @@ TEST(QueryTest, OpenCloseAndExecuteGoThroughTheVirtualSteps) {
   EXPECT_EQ(query->Executed(), (std::vector<std::string>{"delete from t", "delete from u"}));
 }
 
+// A back-end that cannot compile a statement without running it says so instead of pretending.
+TEST(QueryTest, PrepareWithoutBackEndSupportRaises) {
+  auto query = TqelDALQuery::Create<TqelDALTestQuery>();
+  query->SetSQL("select 1 from t");
+  try {
+    query->Prepare();
+    FAIL() << "no exception";
+  } catch (const EqelDALQuery& e) {
+    EXPECT_EQ(e.Message(),
+              "Prepare: die Abfrageklasse TqelDALTestQuery kann eine SQL-Anweisung nicht "
+              "vorbereiten");
+    EXPECT_EQ(e.RaisingObject(), query.get());
+  }
+  EXPECT_TRUE(query->Executed().empty());
+}
+
 class QueryFileTest : public testing::Test {
  protected:
   void SetUp() override {

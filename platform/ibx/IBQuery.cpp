@@ -180,6 +180,9 @@ struct TIBQuery::TState {
   TFbRef<Firebird::IMessageMetadata> Meta;
   TFbRef<Firebird::IResultSet> Cursor;
   unsigned StatementType = 0;
+  // An executed statement's one output row (INSERT ... RETURNING, EXECUTE PROCEDURE) waits in
+  // Buffer for the first fetch.
+  bool PendingRow = false;
   std::vector<TColumn> Columns;
   std::vector<int> FieldColumns;  // column index of each field, in field order
   std::vector<uint64_t> Buffer;   // 8-byte aligned, as the message layout expects
@@ -310,9 +313,12 @@ void TIBQuery::InternalOpen() {
   TIBTransaction& tra = RunTransaction();
   Prepare();
   TState& s = *FState;
-  // Only selects have a cursor; EXECUTE PROCEDURE returns its one row through ExecSQL.
+  // Selects have a cursor. A statement the engine executes with output columns (EXECUTE
+  // PROCEDURE, INSERT ... RETURNING) has exactly one row: it is run here and that row becomes
+  // the result, so a caller can read what the statement returned.
+  const bool singleton = s.StatementType == isc_info_sql_stmt_exec_procedure && !s.Columns.empty();
   if (s.StatementType != isc_info_sql_stmt_select &&
-      s.StatementType != isc_info_sql_stmt_select_for_upd)
+      s.StatementType != isc_info_sql_stmt_select_for_upd && !singleton)
     throw EIBError("Die SQL-Anweisung liefert keine Datenmenge; sie wird mit ExecSQL ausgeführt");
   FieldDefs().Clear();
   for (const TColumn& c : s.Columns) FieldDefs().Add(c.Name, c.FieldType, c.Size, c.Required);
@@ -329,7 +335,13 @@ void TIBQuery::InternalOpen() {
   tra.EnsureStarted();
   Guard([&] {
     Firebird::ThrowStatusWrapper* st = s.Status.Get();
-    s.Cursor.Reset(s.Statement->openCursor(st, tra.Handle(), nullptr, nullptr, s.Meta.Get(), 0));
+    if (singleton) {
+      s.Statement->execute(st, tra.Handle(), nullptr, nullptr, s.Meta.Get(),
+                           reinterpret_cast<unsigned char*>(s.Buffer.data()));
+      s.PendingRow = true;
+    } else {
+      s.Cursor.Reset(s.Statement->openCursor(st, tra.Handle(), nullptr, nullptr, s.Meta.Get(), 0));
+    }
   });
   FCursorTransaction = &tra;
   tra.AddClient(this);
@@ -337,6 +349,7 @@ void TIBQuery::InternalOpen() {
 
 void TIBQuery::CloseCursor() {
   TState& s = *FState;
+  s.PendingRow = false;
   if (s.Cursor) {
     try {
       Guard([&] {
@@ -359,12 +372,16 @@ void TIBQuery::InternalClose() {
 
 bool TIBQuery::FetchRow(std::vector<Variant>& ARow) {
   TState& s = *FState;
-  if (!s.Cursor) return false;
   auto* buf = reinterpret_cast<unsigned char*>(s.Buffer.data());
-  int result = Guard([&] { return s.Cursor->fetchNext(s.Status.Get(), buf); });
-  if (result != Firebird::IStatus::RESULT_OK) {
-    CloseCursor();
-    return false;
+  if (s.PendingRow) {
+    s.PendingRow = false;  // the executed statement's row is in the buffer already
+  } else {
+    if (!s.Cursor) return false;
+    int result = Guard([&] { return s.Cursor->fetchNext(s.Status.Get(), buf); });
+    if (result != Firebird::IStatus::RESULT_OK) {
+      CloseCursor();
+      return false;
+    }
   }
   for (int column : s.FieldColumns) {
     const TColumn& c = s.Columns[column];
@@ -474,7 +491,7 @@ void TIBQuery::ExecSQL() {
 void TIBQuery::TransactionEnding(TIBTransaction& ATransaction) {
   // The cursor dies with its transaction: the remaining rows are fetched first, so the open
   // result stays complete and readable.
-  if (&ATransaction == FCursorTransaction && FState->Cursor) {
+  if (&ATransaction == FCursorTransaction && (FState->Cursor || FState->PendingRow)) {
     FetchAll();
     CloseCursor();
   }

@@ -1,7 +1,9 @@
 #pragma once
 // The InterBase client query component: a read-only dataset over the rows of one SQL
 // statement. Opening prepares the statement and opens a cursor; rows are fetched on demand
-// into the dataset's buffer, so Prior and Last work on what was fetched. Columns become field
+// into the dataset's buffer, so Prior and Last work on what was fetched. A statement the engine
+// executes with output columns (INSERT ... RETURNING, EXECUTE PROCEDURE with outputs) opens
+// too: it runs once and its one output row is the result. Columns become field
 // objects by type: character types TStringField (Size in characters), SMALLINT and INTEGER
 // TIntegerField, BIGINT TLargeintField, NUMERIC/DECIMAL with up to 4 decimals TCurrencyField
 // (more decimals and FLOAT/DOUBLE PRECISION TFloatField), DATE TDateField, TIME TTimeField,

@@ -48,6 +48,21 @@ INSTANTIATE_TEST_SUITE_P(
                          vrfExitUsage,
                          "",
                          "unbekannte Angabe \"now\""},
+        TCommandLineCase{"HelpNamesEveryJob",
+                         {"--help"},
+                         vrfExitOK,
+                         "  --check-definitions  prüft die Definitionsdateien aus Config/DOD",
+                         ""},
+        TCommandLineCase{"ExtraArgumentAfterCheck",
+                         {"--check-definitions", "--all"},
+                         vrfExitUsage,
+                         "",
+                         "unbekannte Angabe \"--all\""},
+        TCommandLineCase{"TwoJobs",
+                         {"--create-database", "--check-definitions"},
+                         vrfExitUsage,
+                         "",
+                         "Aufruf: qelVerifier --create-database | --check-definitions"},
         TCommandLineCase{"HelpWithJob",
                          {"--help", "--create-database"},
                          vrfExitUsage,
@@ -58,14 +73,17 @@ INSTANTIATE_TEST_SUITE_P(
     });
 
 // The test program has no Config/ beside its folder, so the main connection ("Main" by
-// default) is not configured: the job fails with the connection manager's message.
-TEST(vrfProgram, CreateDatabaseWithoutConfigurationFailsClearly) {
-  std::ostringstream out, err;
-  EXPECT_EQ(VerifierRun({"--create-database"}, out, err), vrfExitFailed);
-  EXPECT_NE(err.str().find("EqelDALConnectionManager: ConnectionManager.RetriveConnection('Main'): "
-                           "die angegebene Connection ist nicht konfiguriert"),
-            std::string::npos)
-      << err.str();
+// default) is not configured: every job fails with the connection manager's message.
+TEST(vrfProgram, JobsWithoutConfigurationFailClearly) {
+  for (const char* job : {"--create-database", "--check-definitions"}) {
+    std::ostringstream out, err;
+    EXPECT_EQ(VerifierRun({job}, out, err), vrfExitFailed) << job;
+    EXPECT_NE(
+        err.str().find("EqelDALConnectionManager: ConnectionManager.RetriveConnection('Main'): "
+                       "die angegebene Connection ist nicht konfiguriert"),
+        std::string::npos)
+        << job << ": " << err.str();
+  }
 }
 
 }  // namespace

@@ -134,7 +134,7 @@ TEST_F(IBQueryTest, ReportsTheStatusVectorOfAFailedStatement) {
 TEST_F(IBQueryTest, OpensOnlyStatementsWithRows) {
   Db.Exec(
       "create table T (N integer);\nset term ^ ;\n"
-      "create procedure P returns (R integer) as begin insert into T values (2); R = 2; end^\n"
+      "create procedure P as begin insert into T values (2); end^\n"
       "set term ; ^");
   for (const char* sql : {"insert into T values (1)", "execute procedure P"}) {
     Query.SetSQL(sql);
@@ -152,6 +152,40 @@ TEST_F(IBQueryTest, OpensOnlyStatementsWithRows) {
   Open("select count(*), sum(N) from T");
   EXPECT_EQ(Query.Fields()[0]->AsInteger(), 2);
   EXPECT_EQ(Query.Fields()[1]->AsInteger(), 3);
+}
+
+// A statement executed with output columns opens as a result of exactly its one row, and runs
+// exactly once.
+TEST_F(IBQueryTest, OpensTheOneRowOfAStatementWithOutput) {
+  Db.Exec(
+      "create table T (ID integer not null, S varchar(10));\n"
+      "create generator G;\nset term ^ ;\n"
+      "create trigger T_BI for T before insert as begin new.ID = gen_id(G, 5); end^\n"
+      "create procedure P returns (R integer, S varchar(10)) as\n"
+      "begin select count(*) from T into :R; S = 'ä;b'; end^\n"
+      "set term ; ^");
+  struct TCase {
+    const char* SQL;
+    Variant First;
+    Variant Second;
+  };
+  for (const TCase& c :
+       {TCase{"insert into T (S) values ('x') returning ID, S", 5, "x"},
+        TCase{"insert into T (S) values (null) returning ID, S", 10, Variant::Null()},
+        TCase{"execute procedure P", 2, "ä;b"}}) {
+    Open(c.SQL);
+    ASSERT_EQ(Query.Fields().Count(), 2) << c.SQL;
+    EXPECT_FALSE(Query.Eof()) << c.SQL;
+    EXPECT_TRUE(Query.Fields()[0]->AsVariant() == c.First) << c.SQL;
+    EXPECT_TRUE(Query.Fields()[1]->AsVariant() == c.Second) << c.SQL;
+    Query.Next();
+    EXPECT_TRUE(Query.Eof()) << c.SQL;
+    EXPECT_EQ(Query.RecordCount(), 1) << c.SQL;
+    Query.Close();
+  }
+  Open("select count(*), max(ID) from T");
+  EXPECT_EQ(Query.Fields()[0]->AsInteger(), 2);
+  EXPECT_EQ(Query.Fields()[1]->AsInteger(), 10);
 }
 
 TEST_F(IBQueryTest, NamesEqualColumnsApart) {

@@ -1,0 +1,302 @@
+#include "dataobject/qelDataObject.h"
+
+#include "app/qelAppServiceProvider.h"
+#include "dal/qelDALConnection.h"
+#include "dal/qelDALQuery.h"
+#include "dataobject/qelDataObjectDefinition.h"
+#include "dataobject/qelDataObjectField.h"
+#include "dataobject/qelDataObjectInternalField.h"
+#include "dataobject/qelMemTable.h"
+#include "foundation/qelFileUtil.h"
+#include "foundation/qelVariant.h"
+#include "platform/db/DataSet.h"
+#include "platform/rtl/OS.h"
+
+QEL_DEFINE_CLASS(TqelDataObject, TObject, TqelDataObjectClass, nullptr)
+
+// ---------------------------------------------------------------------------------------------
+// Creation
+
+TqelDataObject::TqelDataObject(TCreateKey, TqelDALConnection& AConnection)
+    : FConnection(&AConnection),
+      FDODef(std::make_unique<TqelDataObjectDefinition>()),
+      FQuery(AConnection.DAOQueryCreate()),
+      FdatEdit(std::make_unique<TqelMemTable>()),
+      FFieldList(std::make_unique<TqelDataObjectInternalFieldList>()),
+      FPublicField(std::make_unique<TqelDataObjectField>()),
+      FTraceEnabled(AConnection.TraceEnabled()) {}
+
+TqelDataObject::~TqelDataObject() {
+  FDODef.reset();
+  FFieldList.reset();
+  FPublicField.reset();
+  FQuery.reset();
+  FdatEdit.reset();
+}
+
+void TqelDataObject::InitDataObject() {
+  FDOClassName = ClassName().substr(1);
+  const std::string fileName = RetrieveDefinitionFileName();
+  FDODef->InitDefinition(FDOClassName, fileName);
+  PrepareSelect();
+}
+
+std::string TqelDataObject::RetrieveDefinitionFolder() {
+  const TqelAppServiceProvider* provider = AppServiceProvider();
+  return AppendBackslash(provider ? provider->CfgPath() : std::string()) + "DOD/";
+}
+
+std::string TqelDataObject::RetrieveDefinitionFileName() {
+  const std::string folder = AppendBackslash(RetrieveDefinitionFolder());
+  // A class without a file of its own uses the file of its nearest ancestor that has one.
+  for (const TClassInfo* c = ClassType(); c && c != TqelDataObject::StaticClassInfo();
+       c = c->ClassParent()) {
+    const std::string fileName = folder + c->ClassName().substr(1) + ".dod";
+    if (FileExists(fileName)) return fileName;
+  }
+  throw EqelDataObjectDefinition(this, "Definition für Datenobjekt " + ClassName() +
+                                           " kann nicht initialisiert werden, es wurde keine "
+                                           "Definitionsdatei gefunden.");
+}
+
+void TqelDataObject::InitFieldList() {
+  const TqelDODefView* view = FDODef->ActiveView();
+  if (FFieldList->DefFieldsModifiedTag() == view->FieldModifyTag()) return;
+  // The public field must not keep pointing at a field that is freed now.
+  FPublicField->SetInternalField(nullptr);
+  FFieldList->Clear();
+  for (int i = 0; i < view->FieldCount(); ++i)
+    FFieldList->AddField(view->Fields(i), nullptr, [this](TqelDataObjectInternalField& AField) {
+      InternalFieldValueChanged(AField);
+    });
+  FFieldList->SetDefFieldsModifiedTag(view->FieldModifyTag());
+}
+
+void TqelDataObject::SetQuerySQL(const std::string& ASQLText) {
+  FFieldList->UnbindDataSetFields(FQuery->DataSet());
+  FQuery->SetSQL(ASQLText);
+}
+
+void TqelDataObject::PrepareSelect() {
+  FFieldList->UnbindDataSetFields(FQuery->DataSet());
+  FQuery->Close();
+  const std::string sql = FDODef->SQLSelect();
+  SetQuerySQL(sql);
+  TraceSQL(sql);
+  InitFieldList();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Hooks
+
+void TqelDataObject::DoFieldValueChanged(const std::string&, const Variant&) {}
+
+void TqelDataObject::DoBeforeDelete(const Variant&) {}
+
+void TqelDataObject::DoAfterDelete(const Variant&) {}
+
+Variant TqelDataObject::RetrieveNewPKValue() {
+  return FieldByName(PKName()).Value();
+}
+
+void TqelDataObject::InternalFieldValueChanged(TqelDataObjectInternalField& AField) {
+  DoFieldValueChanged(AField.FieldName(), AField.Value());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Fetching and navigation
+
+void TqelDataObject::Refresh() {
+  PrepareSelect();
+  FQuery->Open();
+  FFieldList->BindDataSetFields(FQuery->DataSet());
+  FState = dosBrowse;
+  First();
+}
+
+bool TqelDataObject::First() {
+  TDataSet& ds = FQuery->DataSet();
+  ds.First();
+  if (!ds.Eof()) FFieldList->InitFieldsFromDataset();
+  return !ds.Eof();
+}
+
+bool TqelDataObject::Next() {
+  TDataSet& ds = FQuery->DataSet();
+  ds.Next();
+  if (!ds.Eof()) FFieldList->InitFieldsFromDataset();
+  return !ds.Eof();
+}
+
+bool TqelDataObject::Prior() {
+  TDataSet& ds = FQuery->DataSet();
+  ds.Prior();
+  if (!ds.Bof()) FFieldList->InitFieldsFromDataset();
+  return !ds.Bof();
+}
+
+void TqelDataObject::Last() {
+  FQuery->DataSet().Last();
+  FFieldList->InitFieldsFromDataset();
+}
+
+bool TqelDataObject::Bof() const {
+  return FQuery->DataSet().Bof();
+}
+
+bool TqelDataObject::Eof() const {
+  return FQuery->DataSet().Eof();
+}
+
+bool TqelDataObject::Fetch(const Variant& APKValue, bool ANoExceptionOnCountMismatch) {
+  FilterClear();
+  FilterAdd(PKName(), APKValue);
+  Refresh();
+  const int count = RecordCount();
+  if (count == 1) return true;
+  if (!ANoExceptionOnCountMismatch)
+    throw EqelDOFetchCountMismatch("Fehler in Datenobjekt " + FDOClassName +
+                                   ": Fetch() muss genau einen Datensatz liefern, geladen wurden " +
+                                   std::to_string(count));
+  return false;
+}
+
+bool TqelDataObject::Fetch(bool ANoExceptionOnCountMismatch) {
+  return Fetch(PKValue(), ANoExceptionOnCountMismatch);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Filters and literals
+
+void TqelDataObject::FilterClear() {
+  FDODef->FilterClear();
+}
+
+std::string TqelDataObject::FilterBuild(const std::string& AFieldName, const Variant& AFilterValue,
+                                        const std::string& AOpeator) {
+  if (AFieldName.empty())
+    throw EqelDataObject("Datenobjekt " + FDOClassName +
+                         ": FilterBuild() kann mit leerem Feldnamen nicht aufgerufen werden");
+  Variant value = Variant::Null();
+  if (VarIsAssigned(AFilterValue)) {
+    std::string literal;
+    if (!RetrieveSQLTextForFieldValue(AFieldName, AFilterValue, literal))
+      throw EqelDataObject("Datenobjekt " + FDOClassName + ": FilterBuild() für Feld \"" +
+                           AFieldName + "\" nicht möglich, das Feld ist in der View + \"" +
+                           FDODef->ActiveView()->Name() + "\" nicht bekannt");
+    value = literal;
+  }
+  return FDODef->FilterBuild(AFieldName, value, AOpeator);
+}
+
+std::string TqelDataObject::FilterBuild(const std::string& AFieldName,
+                                        const Variant& AFilterValue) {
+  return FilterBuild(AFieldName, AFilterValue, "=");
+}
+
+void TqelDataObject::FilterAdd(const std::string& AFilter) {
+  FDODef->FilterAdd(AFilter);
+}
+
+void TqelDataObject::FilterAdd(const std::string& AFieldName, const Variant& AFilterValue) {
+  FilterAdd(FilterBuild(AFieldName, AFilterValue, "="));
+}
+
+void TqelDataObject::FilterAdd(const std::string& AFieldName, const Variant& AFilterValue,
+                               const std::string& AOpeator) {
+  FilterAdd(FilterBuild(AFieldName, AFilterValue, AOpeator));
+}
+
+bool TqelDataObject::RetrieveSQLTextForFieldValue(const std::string& AFieldName,
+                                                  const Variant& AValue,
+                                                  std::string& AValueAsSQLText) {
+  AValueAsSQLText.clear();
+  Variant stored;
+  bool found = false;
+  if (const TqelDataObjectInternalField* field = FFieldList->FindField(AFieldName)) {
+    stored = field->ConvertToTableFieldValue(AValue);
+    found = true;
+  } else if (const TqelDODefTableField* tblField = FDODef->FieldByAlias(AFieldName)) {
+    stored = tblField->ConvertToTableFieldValue(AValue);
+    found = true;
+  }
+  // The client library takes statements as C strings: a NUL would silently end the statement
+  // (and the value) there.
+  if (const std::string* text = stored.TextPtr(); text && text->find('\0') != std::string::npos)
+    throw EqelDataObject("Datenobjekt " + FDOClassName + ": der Wert für Feld \"" + AFieldName +
+                         "\" enthält ein NUL-Zeichen und kann nicht übernommen werden");
+  AValueAsSQLText = FConnection->CVToString(stored);
+  return found;
+}
+
+// ---------------------------------------------------------------------------------------------
+// Field access and properties
+
+TqelDataObjectField& TqelDataObject::FieldByName(const std::string& AFieldName) {
+  if (AFieldName.empty())
+    throw EqelDataObject("DataObject \"" + FDOClassName +
+                         "\": auf Feld mit leerem Feldnamen kann nicht zugegriffen werden");
+  TqelDataObjectInternalField* field = FFieldList->FindField(AFieldName);
+  FPublicField->SetInternalField(field);
+  if (!field)
+    throw EqelDataObject("DataObject \"" + FDOClassName + "\": Feld mit Feldnamen \"" + AFieldName +
+                         "\" ist nicht vorhanden");
+  return *FPublicField;
+}
+
+const std::string& TqelDataObject::PKName() const {
+  return FDODef->MainTablePKName();
+}
+
+Variant TqelDataObject::PKValue() const {
+  const TqelDataObjectInternalField* field = FFieldList->FindField(PKName());
+  if (!field)
+    throw EqelDataObject("DataObject \"" + FDOClassName + "\": PK-Feld mit Feldnamen \"" +
+                         PKName() + "\" ist nicht vorhanden");
+  return field->Value();
+}
+
+int TqelDataObject::RecordCount() const {
+  return FQuery->Active() ? FQuery->RecordCount() : 0;
+}
+
+int TqelDataObject::FieldCount() const {
+  return FFieldList->Count();
+}
+
+void TqelDataObject::DataCopyToDataset(TqelMemTable& ADat) {
+  ADat.Close();
+  FDODef->ActiveView()->CreateDatasetStructure(ADat);
+  ADat.Open();
+  const int fieldCount = FFieldList->Count();
+  for (First(); !Eof(); Next()) {
+    ADat.Append();
+    try {
+      for (int i = 0; i < fieldCount; ++i) {
+        const TqelDataObjectInternalField* field = FFieldList->Items(i);
+        // The stored form: the table's column of an integer date is an integer column.
+        ADat.Fields()[field->DBFieldIndex()]->SetAsVariant(field->DBField()->Value());
+      }
+      ADat.Post();
+    } catch (...) {
+      // A half-filled row must not stay pending: the table's next move would post it.
+      ADat.Cancel();
+      throw;
+    }
+  }
+}
+
+// ---------------------------------------------------------------------------------------------
+// Trace
+
+void TqelDataObject::TraceSQL(const std::string& ASQLText) noexcept {
+  try {
+    if (ASQLText.empty()) return;
+    const TqelAppServiceProvider* provider = AppServiceProvider();
+    if (!provider || !(FTraceEnabled || provider->DOTraceEnabled())) return;
+    DOTraceAppend(provider->DOTraceFileName(),
+                  DOTraceEntryText(Now(), FDOClassName, FInstanceID.Value(), ASQLText));
+  } catch (...) {
+    // The trace never disturbs the operation that wanted to write it.
+  }
+}

@@ -1,0 +1,200 @@
+#pragma once
+// The data object: a business object bound by its class name to a definition file. It runs the
+// select of its active view with its filters, shows the columns as fields, walks the rows,
+// fetches rows by key, and writes rows back (insert, edit, post, delete) inside transactions of
+// its connection, tracing every statement.
+
+#include <memory>
+#include <string>
+
+#include "dataobject/qelDOTrace.h"
+#include "dataobject/qelDataObjectTypes.h"
+#include "foundation/qelExceptions.h"
+#include "platform/rtl/ClassRef.h"
+#include "platform/rtl/Variant.h"
+
+class TqelDALConnection;
+class TqelDALQuery;
+class TqelDataObject;
+class TqelDataObjectDefinition;
+class TqelDataObjectField;
+class TqelDataObjectInternalField;
+class TqelDataObjectInternalFieldList;
+class TqelMemTable;
+
+// Class reference of data-object classes; instances are built on a connection.
+using TqelDataObjectClass = TClassRef<TqelDataObject, TqelDALConnection&>;
+
+class TqelDataObject : public TObject {
+ protected:
+  // Only Create<T>() can make this key, so no data object skips loading its definition.
+  class TCreateKey {
+    friend class TqelDataObject;
+    TCreateKey() = default;
+  };
+
+ public:
+  QEL_DECLARE_CLASS(TqelDataObjectClass)
+
+  // Builds a data object of class T (constructor T(TCreateKey, TqelDALConnection&)) and loads
+  // its definition. Two-phase because the definition file is found through the object's own
+  // class and the RetrieveDefinitionFolder hook, which a constructor of this base cannot reach.
+  // Raises EqelDataObjectDefinition when no definition file is found along the class chain,
+  // and what loading the definition raises.
+  template <class T>
+  static std::unique_ptr<T> Create(TqelDALConnection& AConnection) {
+    auto object = std::make_unique<T>(TCreateKey(), AConnection);
+    object->InitDataObject();
+    return object;
+  }
+  // Factory for the class reference of a concrete data-object class T.
+  template <class T>
+  static std::unique_ptr<TqelDataObject> Make(TqelDALConnection& AConnection) {
+    return Create<T>(AConnection);
+  }
+
+  // AConnection is borrowed and must outlive the data object.
+  TqelDataObject(TCreateKey, TqelDALConnection& AConnection);
+  ~TqelDataObject() override;
+  TqelDataObject(const TqelDataObject&) = delete;
+  TqelDataObject& operator=(const TqelDataObject&) = delete;
+
+ protected:
+  // ---- hooks for descendants (descendants call the inherited step first) ----
+
+  // Last step of Insert: the new row exists; defaults set here count as changes. Base: nothing.
+  virtual void DoAfterInsert() {}
+  // After every change of a field value. Base: nothing.
+  virtual void DoFieldValueChanged(const std::string& AFieldName, const Variant& AValue);
+  // Inside Post's transaction before the changed fields are collected; the result is the
+  // post's result when this object has nothing to write. Base: false.
+  virtual bool DoBeforePost() { return false; }
+  // Inside Post's transaction after a successful write; becomes the post's result. Base: true.
+  virtual bool DoAfterPost() { return true; }
+  // Inside Delete's transaction, before and after the delete statement. Base: nothing.
+  virtual void DoBeforeDelete(const Variant& APKValue);
+  virtual void DoAfterDelete(const Variant& APKValue);
+  // The key of a new row under pkmCustom. Base: the value of the field named PKName.
+  virtual Variant RetrieveNewPKValue();
+  // The folder of the definition files. Base: the registered service provider's CfgPath with
+  // "/" appended unless empty or present, followed by "DOD/".
+  virtual std::string RetrieveDefinitionFolder();
+
+ public:
+  // ---- reading ----
+
+  // Runs the select of the active view with the current filters, binds the fields to the
+  // result and goes to the first row; state dosBrowse. Database errors propagate (the state
+  // stays; fields bound to an earlier result are unbound).
+  void Refresh();
+  // Cursor moves on the fetched rows; the result says whether the cursor stands on a row.
+  // Raise EDatabaseError before the first Refresh.
+  bool First();
+  bool Next();
+  bool Prior();
+  void Last();
+  // The cursor flags of the fetched rows (spelt Bof/Eof: EOF is a macro of the C library).
+  bool Bof() const;
+  bool Eof() const;
+
+  // Loads the row with key APKValue (the only filter afterwards); true when exactly one row
+  // came. Otherwise raises EqelDOFetchCountMismatch unless ANoExceptionOnCountMismatch.
+  bool Fetch(const Variant& APKValue, bool ANoExceptionOnCountMismatch);
+  // Loads again the row with the current key.
+  bool Fetch(bool ANoExceptionOnCountMismatch);
+
+  // Filters take effect at the next Refresh.
+  void FilterClear();
+  // "<qualified column> <AOpeator> <literal>" ("is null" for an empty or null value). Raises
+  // EqelDataObject for an empty name and for a field neither in the active view nor a table
+  // field alias of the definition.
+  std::string FilterBuild(const std::string& AFieldName, const Variant& AFilterValue,
+                          const std::string& AOpeator);
+  std::string FilterBuild(const std::string& AFieldName, const Variant& AFilterValue);
+  // Adds a ready condition, or one built by FilterBuild.
+  void FilterAdd(const std::string& AFilter);
+  void FilterAdd(const std::string& AFieldName, const Variant& AFilterValue);
+  void FilterAdd(const std::string& AFieldName, const Variant& AFilterValue,
+                 const std::string& AOpeator);
+
+  // AValueAsSQLText := the connection's literal of AValue in the stored form of the field
+  // AFieldName (a field of the view, else a table field alias); false, with "null", when
+  // there is no such field. Raises EqelDataObject for a text holding a NUL character (the
+  // database would cut it there) and the conversion errors.
+  bool RetrieveSQLTextForFieldValue(const std::string& AFieldName, const Variant& AValue,
+                                    std::string& AValueAsSQLText);
+
+  // The data object's one public field, pointed at the field named AFieldName (letter case
+  // ignored). Raises EqelDataObject for an empty or unknown name (the public field then points
+  // at none).
+  TqelDataObjectField& FieldByName(const std::string& AFieldName);
+  // Copies every fetched row into ADat, rebuilt with one column per view field; the data
+  // object stands at its end afterwards. Integer dates are copied in their stored integer form.
+  void DataCopyToDataset(TqelMemTable& ADat);
+
+  // ---- writing ----
+
+  // Starts a new, empty row in the edit table (refreshing first when nothing was fetched);
+  // state dosInsert.
+  void Insert();
+  // Copies the current row into the edit table for editing; state dosEdit. Raises
+  // EqelDataObjectDefinition when the current key is not among the fetched rows.
+  void Edit();
+  // Writes the changed main-table fields of the row being inserted or edited and fetches it
+  // again; true when something was written (or a hook says so). Any failure rolls back this
+  // post's transaction level and propagates.
+  bool Post();
+  // Deletes the row with key APKValue (or the current key). Raises EqelDOFetchCountMismatch
+  // when the row is not there exactly once; failures roll back and propagate.
+  void Delete(const Variant& APKValue);
+  void Delete();
+  // Deletes every fetched row in one transaction and returns how many.
+  int DeleteAll();
+
+  // ---- properties ----
+
+  TqelDALConnection& Connection() const { return *FConnection; }
+  TqelDataObjectDefinition& DODef() const { return *FDODef; }
+  // The class name without its first letter.
+  const std::string& DOClassName() const { return FDOClassName; }
+  const std::string& PKName() const;
+  // The key field's value; raises EqelDataObject when the view has no field named PKName.
+  Variant PKValue() const;
+  TqelDataObjectState State() const { return FState; }
+  // Rows of the fetched result (0 when there is none).
+  int RecordCount() const;
+  int FieldCount() const;
+  bool TraceEnabled() const { return FTraceEnabled; }
+  void SetTraceEnabled(bool AValue) { FTraceEnabled = AValue; }
+  // The number that names this instance in the trace.
+  uint32_t TraceInstanceID() const { return FInstanceID.Value(); }
+
+ private:
+  void InitDataObject();
+  std::string RetrieveDefinitionFileName();
+  void InitFieldList();
+  void PrepareSelect();
+  void InternalFieldValueChanged(TqelDataObjectInternalField& AField);
+  // Appends ASQLText to the trace when tracing is on; never raises.
+  void TraceSQL(const std::string& ASQLText) noexcept;
+  // Sets the query's statement; fields bound to its result are unbound first, since changing
+  // the statement frees the result's columns.
+  void SetQuerySQL(const std::string& ASQLText);
+  // Raises "Parameter für Feld ... kann nicht angelegt werden" unless the field is found.
+  std::string CheckedSQLText(const std::string& AFieldName, const Variant& AValue);
+  // The steps of Post from building the statement to the re-fetch.
+  bool PostWrite();
+
+  TqelDALConnection* FConnection;
+  std::unique_ptr<TqelDataObjectDefinition> FDODef;
+  std::unique_ptr<TqelDALQuery> FQuery;
+  std::unique_ptr<TqelMemTable> FdatEdit;
+  std::string FDOClassName;
+  TqelDataObjectState FState = dosNone;
+  std::unique_ptr<TqelDataObjectInternalFieldList> FFieldList;
+  std::unique_ptr<TqelDataObjectField> FPublicField;
+  bool FTraceEnabled;
+  // The key of the row Edit loaded: an update addresses it even when the key field changed.
+  Variant FEditPKValue;
+  TqelDOInstanceID FInstanceID;
+};

@@ -1,0 +1,36 @@
+#pragma once
+// The public field a data object hands out: it holds no value of its own and forwards every
+// call to the internal field it points at. A data object owns exactly one and re-points it at
+// every lookup.
+
+#include <string>
+
+#include "platform/rtl/Variant.h"
+
+class TqelDataObjectInternalField;
+
+class TqelDataObjectField {
+ public:
+  TqelDataObjectField() = default;
+  TqelDataObjectField(const TqelDataObjectField&) = delete;
+  TqelDataObjectField& operator=(const TqelDataObjectField&) = delete;
+
+  // Points the field at AInternalField (borrowed), or at none.
+  void SetInternalField(TqelDataObjectInternalField* AInternalField) {
+    FInternalField = AInternalField;
+  }
+  bool IsInternalFieldAssigned() const { return FInternalField != nullptr; }
+
+  // Forward to the internal field; raise EqelDataObject while the field points at none, and
+  // what the internal field raises.
+  const std::string& FieldName() const;
+  Variant Value() const;
+  void SetValue(const Variant& AValue);
+  Variant ConvertToTableFieldValue(const Variant& AValue) const;
+  Variant ConvertFromTableFieldValue(const Variant& AValue) const;
+
+ private:
+  TqelDataObjectInternalField& Internal() const;
+
+  TqelDataObjectInternalField* FInternalField = nullptr;
+};

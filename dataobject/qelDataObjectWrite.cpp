@@ -1,0 +1,223 @@
+// TqelDataObject: starting, editing, posting and deleting rows.
+#include <array>
+#include <vector>
+
+#include "dal/qelDALConnection.h"
+#include "dal/qelDALQuery.h"
+#include "dataobject/qelDataObject.h"
+#include "dataobject/qelDataObjectDefinition.h"
+#include "dataobject/qelDataObjectInternalField.h"
+#include "dataobject/qelMemTable.h"
+#include "foundation/qelVariant.h"
+#include "platform/db/DataSet.h"
+#include "platform/rtl/StringList.h"
+
+namespace {
+
+constexpr std::array<const char*, 4> kStateNames{"dosNone", "dosBrowse", "dosInsert", "dosEdit"};
+
+// The definition's filters as texts, to put back after a statement replaced them by a key
+// condition without table alias: left in place, that condition makes the next select of a
+// joined view fail (the key column's name is ambiguous there).
+std::vector<std::string> FilterTexts(const TqelDataObjectDefinition& ADef) {
+  std::vector<std::string> texts;
+  for (int i = 0; i < ADef.FilterList().Count(); ++i)
+    texts.push_back(ADef.FilterList().Items(i)->Filter());
+  return texts;
+}
+
+void RestoreFilters(TqelDataObjectDefinition& ADef, const std::vector<std::string>& ATexts) {
+  ADef.FilterClear();
+  for (const std::string& text : ATexts) ADef.FilterAdd(text);
+}
+
+}  // namespace
+
+void TqelDataObject::Insert() {
+  if (!FQuery->Active()) Refresh();
+  // Rebuilding the edit table frees its columns; no field may keep pointing at them.
+  FFieldList->UnbindDataSetFields(*FdatEdit);
+  FdatEdit->Close();
+  InitFieldList();
+  FFieldList->AddFieldsToDataset(*FdatEdit);
+  FFieldList->BindDataSetFields(*FdatEdit);
+  FdatEdit->Open();
+  FdatEdit->Append();
+  FState = dosInsert;
+  DoAfterInsert();
+}
+
+void TqelDataObject::Edit() {
+  const Variant key = PKValue();
+  TDataSet& result = FQuery->DataSet();
+  const TqelDataObjectInternalField* keyField = FFieldList->FindField(PKName());
+  if (!VarIsAssigned(key) || !FQuery->Active() ||
+      !result.Locate(PKName(), keyField->ConvertToTableFieldValue(key)))
+    throw EqelDataObjectDefinition("DataObject \"" + FDOClassName +
+                                   "\": Edit nict möglich, der Datensatz ist nicht geladen");
+  FFieldList->UnbindDataSetFields(*FdatEdit);
+  FdatEdit->Close();
+  InitFieldList();
+  FFieldList->AddFieldsToDataset(*FdatEdit);
+  FFieldList->BindDataSetFields(*FdatEdit);
+  FdatEdit->Open();
+  // Only the located row, column by column: the edit table's columns are the view's fields in
+  // the order of the select's columns.
+  FdatEdit->Append();
+  const int columns = FdatEdit->FieldCount();
+  for (int i = 0; i < columns; ++i)
+    FdatEdit->Fields()[i]->SetAsVariant(result.Fields()[i]->Value());
+  FdatEdit->Post();
+  FdatEdit->Edit();
+  FEditPKValue = key;
+  // The fields arrive at the row to edit: nothing changed yet, whatever an earlier Insert left.
+  FFieldList->InitFieldsFromDataset();
+  FState = dosEdit;
+}
+
+std::string TqelDataObject::CheckedSQLText(const std::string& AFieldName, const Variant& AValue) {
+  std::string literal;
+  if (!RetrieveSQLTextForFieldValue(AFieldName, AValue, literal))
+    throw EqelDataObject("DataObject \"" + FDOClassName + "\": Parameter für Feld \"" + AFieldName +
+                         "\" kann nicht angelegt werden, das Feld wurde nicht gefunden");
+  return literal;
+}
+
+bool TqelDataObject::Post() {
+  bool result = false;
+  FConnection->TranStart();
+  const std::vector<std::string> filters = FilterTexts(*FDODef);
+  try {
+    FDODef->ClearPostParams();
+    result = DoBeforePost();
+    const std::string& mainAlias = FDODef->MainTableAlias();
+    for (int i = 0; i < FFieldList->Count(); ++i) {
+      const TqelDataObjectInternalField* field = FFieldList->Items(i);
+      if (!field->Modified() || SameText(field->FieldName(), PKName()) ||
+          !SameText(field->TblAlias(), mainAlias))
+        continue;
+      FDODef->AddPostParam(field->FieldName(), CheckedSQLText(field->FieldName(), field->Value()));
+    }
+    if (FDODef->PostParamCount() > 0) {
+      // After a post whose statement failed the fields still hold their changes, but there is
+      // no row being inserted or edited any more: writing them would need a statement built
+      // for another state.
+      if (FState != dosInsert && FState != dosEdit)
+        throw EqelDataObject("DataObject \"" + FDOClassName + "\": Post() ist im Zustand " +
+                             kStateNames[static_cast<size_t>(FState)] +
+                             " nicht möglich, es wird kein Datensatz eingefügt oder bearbeitet");
+      result = PostWrite();
+    }
+    if (result) result = DoAfterPost();
+    FConnection->TranCommit();
+  } catch (...) {
+    RestoreFilters(*FDODef, filters);
+    FConnection->TranRollback(std::current_exception());
+    throw;
+  }
+  return result;
+}
+
+bool TqelDataObject::PostWrite() {
+  const TqelDOPKValueMode keyMode = FDODef->MainTableKKValueMode();
+  const bool inserting = FState == dosInsert;
+  std::string sql;
+  bool keyReturned = false;
+  if (inserting) {
+    if (keyMode == pkmCustom) {
+      const Variant key = RetrieveNewPKValue();
+      if (!VarIsAssigned(key))
+        throw EqelDataObject("Datenobjekt " + FDOClassName + ".Insert(): für das PK-Feld " +
+                             PKName() + " ist kein Wert angegeben");
+      FDODef->AddPostParam(PKName(), CheckedSQLText(PKName(), key));
+    }
+    sql = FDODef->SQLInsert();
+    // The key read back afterwards would be the generator's current value, which another
+    // connection's insert or a trigger drawing the generator again may have moved on; the
+    // insert itself returns the key of its own row.
+    if (keyMode == pkmSerial)
+      if (const TqelDODefTableField* keyColumn = FDODef->FieldByAlias(PKName())) {
+        std::string returning = FConnection->SQLInsertReturningKey(sql, keyColumn->Name());
+        if (!returning.empty()) {
+          sql = std::move(returning);
+          keyReturned = true;
+        }
+      }
+  } else {
+    FilterClear();
+    // The row as loaded, even when the caller changed the key field meanwhile.
+    FDODef->PKFilterAdd(CheckedSQLText(PKName(), FEditPKValue), true);
+    sql = FDODef->SQLUpdate();
+  }
+  SetQuerySQL(sql);
+  TraceSQL(sql);
+
+  try {
+    Variant key = inserting ? PKValue() : FEditPKValue;
+    if (keyReturned) {
+      FQuery->Open();
+      key = FQuery->DataSet().Fields()[0]->AsVariant();
+      FQuery->Close();
+    } else {
+      FQuery->Execute();
+      if (inserting && keyMode == pkmSerial)
+        key = FConnection->RetrieveIdentityValueAfterInsert(FDODef->MainTablePKSequenceName());
+    }
+    Fetch(key, false);
+  } catch (...) {
+    FState = dosNone;
+    throw;
+  }
+  FState = dosNone;
+  return true;
+}
+
+void TqelDataObject::Delete(const Variant& APKValue) {
+  FConnection->TranStart();
+  try {
+    Fetch(APKValue, false);
+    DoBeforeDelete(APKValue);
+    const std::vector<std::string> filters = FilterTexts(*FDODef);
+    FilterClear();
+    try {
+      FDODef->PKFilterAdd(CheckedSQLText(PKName(), APKValue), true);
+      const std::string sql = FDODef->SQLDelete();
+      SetQuerySQL(sql);
+      TraceSQL(sql);
+      FQuery->Execute();
+    } catch (...) {
+      RestoreFilters(*FDODef, filters);
+      throw;
+    }
+    // The key condition of the deleted row stays, as the fetch built it.
+    RestoreFilters(*FDODef, filters);
+    DoAfterDelete(APKValue);
+    FConnection->TranCommit();
+  } catch (...) {
+    FConnection->TranRollback(std::current_exception());
+    throw;
+  }
+}
+
+void TqelDataObject::Delete() {
+  Delete(PKValue());
+}
+
+int TqelDataObject::DeleteAll() {
+  std::vector<Variant> keys;
+  keys.reserve(static_cast<size_t>(RecordCount()));
+  for (First(); !Eof(); Next()) keys.push_back(PKValue());
+  int count = 0;
+  FConnection->TranStart();
+  try {
+    for (const Variant& key : keys) {
+      Delete(key);
+      ++count;
+    }
+    FConnection->TranCommit();
+  } catch (...) {
+    FConnection->TranRollback(std::current_exception());
+    throw;
+  }
+  return count;
+}

@@ -1,0 +1,69 @@
+#pragma once
+// A private copy of the staged tree (Bin/qelVerifier, Config/, an empty Data/) in a fresh
+// temporary folder, whose AppConfig.ini names the database below the copy's Data/, and a way to
+// run the copied program on it.
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/wait.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+
+#include "dal/qelDALConnection.h"
+#include "dal/qelDALConnectionManager.h"
+#include "platform/rtl/OS.h"
+
+class vrfStagedTreeTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    namespace fs = std::filesystem;
+    std::string pattern = GetTempDirectory() + "vrfStagedTreeTest-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    FRoot = pattern;
+    const fs::path stage = QEL_STAGE_DIR;
+    fs::create_directories(FRoot / "Bin");
+    fs::create_directories(FRoot / "Data");
+    fs::copy_file(stage / "Bin" / "qelVerifier", FRoot / "Bin" / "qelVerifier");
+    fs::copy(stage / "Config", FRoot / "Config", fs::copy_options::recursive);
+    std::string ini = LoadFileToString(IniFileName());
+    for (std::size_t pos = ini.find(stage.string()); pos != std::string::npos;
+         pos = ini.find(stage.string(), pos))
+      ini.replace(pos, stage.string().size(), FRoot.string());
+    SaveStringToFile(IniFileName(), ini);
+  }
+
+  void TearDown() override {
+    std::error_code ignored;
+    std::filesystem::remove_all(FRoot, ignored);
+  }
+
+  std::string IniFileName() const { return (FRoot / "Config" / "AppConfig.ini").string(); }
+  std::filesystem::path DefinitionFolder() const { return FRoot / "Config" / "DOD"; }
+
+  // Runs the copied program with AOption from the root folder (so no path may depend on the
+  // current folder) and returns its exit code; FOut and FErr get what it printed.
+  int RunVerifier(const std::string& AOption) {
+    const std::string out = (FRoot / "out.txt").string(), err = (FRoot / "err.txt").string();
+    const std::string command = "cd / && '" + (FRoot / "Bin" / "qelVerifier").string() + "' " +
+                                AOption + " >'" + out + "' 2>'" + err + "'";
+    const int status = std::system(command.c_str());
+    FOut = LoadFileToString(out);
+    FErr = LoadFileToString(err);
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  // A connection to the copy's database, built from its AppConfig.ini and opened.
+  std::unique_ptr<TqelDALConnection> OpenDatabase() {
+    TqelDALConnectionManager manager;
+    manager.SetCfgFileName(IniFileName());
+    std::unique_ptr<TqelDALConnection> connection =
+        manager.RetriveConnection(nullptr, "Firebird-IB");
+    connection->Open();
+    return connection;
+  }
+
+  std::filesystem::path FRoot;
+  std::string FOut, FErr;
+};

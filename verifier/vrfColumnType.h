@@ -1,0 +1,54 @@
+#pragma once
+// The type of a Firebird table column as its catalogue (RDB$FIELDS) describes it, its SQL
+// spelling, and which definition data types such a column can hold.
+
+#include <string>
+
+#include "dataobject/qelDataObjectTypes.h"
+
+// Values of RDB$FIELDS.RDB$FIELD_TYPE.
+enum TvrfFBFieldType : int {
+  fbtSmallint = 7,
+  fbtInteger = 8,
+  fbtFloat = 10,
+  fbtDFloat = 11,
+  fbtDate = 12,
+  fbtTime = 13,
+  fbtChar = 14,
+  fbtBigint = 16,
+  fbtBoolean = 23,
+  fbtDecFloat16 = 24,
+  fbtDecFloat34 = 25,
+  fbtInt128 = 26,
+  fbtDouble = 27,
+  fbtTimeTZ = 28,
+  fbtTimestampTZ = 29,
+  fbtTimestamp = 35,
+  fbtVarchar = 37,
+  fbtCString = 40,
+  fbtBlob = 261,
+};
+
+// One column's type: the catalogue's type code, sub-type (numeric/decimal for scaled integers,
+// the kind of a BLOB), scale (0 or negative), length in characters and precision.
+struct TvrfColumnType {
+  int FieldType = 0;
+  int SubType = 0;
+  int Scale = 0;
+  int CharLength = 0;
+  int Precision = 0;
+};
+
+// The column type as SQL writes it: "VARCHAR(10)", "NUMERIC(5,2)", "BLOB SUB_TYPE TEXT", ...;
+// an unknown code gives "Typ <code>".
+std::string ColumnTypeText(const TvrfColumnType& AType);
+
+// Whether a column of type AType can hold every value of the data type ADataType: texts need a
+// character column, integers a whole-number column (an IntDate's yyyymmdd does not fit a
+// SMALLINT), dates a DATE or TIMESTAMP, times a TIME or TIMESTAMP, date-times a TIMESTAMP,
+// Booleans a BOOLEAN or a whole-number column (0/1), floats and money a column with decimals.
+// False for a data type outside the enumeration.
+bool ColumnCanHold(const TvrfColumnType& AType, TqelDODefDataType ADataType);
+
+// The column types that can hold ADataType, for messages ("INTEGER, BIGINT").
+std::string ColumnTypesFor(TqelDODefDataType ADataType);
