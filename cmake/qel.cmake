@@ -60,8 +60,12 @@ function(qel_add_test name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
-  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
+  # A parameterised case is listed under its name alone; its parameter is printed on failure.
+  gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
                        PROPERTIES ENVIRONMENT "QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+  add_test(NAME ${name}.ReadableCaseNames
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -P
+                   ${PROJECT_SOURCE_DIR}/cmake/qelCheckTestNames.cmake)
 endfunction()
 
 # qel_folder_library(<name> LIBS ... PRIVATE_LIBS ... TEST_LIBS ...): the library of the current

@@ -110,7 +110,8 @@ class TqelDALConnection : public TObject {
   // The SQL literal of a value in this back-end's dialect; raises the variant's
   // conversion errors for values that have no literal (arrays).
   virtual std::string CVToString(const Variant& a_vValue);
-  // The dialect's literal forms (dates and date-times without quotes).
+  // The dialect's literal forms (dates and date-times without quotes). A value without a
+  // literal (NaN, infinity, a date outside the years 1 to 9999) raises EConvertError.
   virtual std::string CVBoole(bool a_bValue) = 0;
   virtual std::string CVDate(double a_dtDate) = 0;
   virtual std::string CVDateTime(double a_dtDate) = 0;

@@ -96,39 +96,13 @@ void TqelDALConnectionFB::RetrieveTableList(TStringList& a_slTableNames) {
   for (; !ds.Eof(); ds.Next()) a_slTableNames.Add(Trim(name->AsString()));
 }
 
-std::string TqelDALConnectionFB::CVToString(const Variant& a_vValue) {
-  const std::string* text = a_vValue.TextPtr();
-  if (!text || text->find_first_of("\r\n") == std::string::npos)
-    return TqelDALConnection::CVToString(a_vValue);
-  // Statement texts travel through line lists (query and script) that join their lines with
-  // LF, so a CR or CR LF inside a literal would arrive as LF. Written as characters outside
-  // the quotes, the line breaks arrive as they were.
-  std::string literal;
-  std::string piece;
-  auto flushPiece = [&] {
-    if (piece.empty()) return;
-    if (!literal.empty()) literal += " || ";
-    literal += TqelDALConnection::CVToString(Variant(piece));
-    piece.clear();
-  };
-  for (char c : *text) {
-    if (c != '\r' && c != '\n') {
-      piece += c;
-      continue;
-    }
-    flushPiece();
-    if (!literal.empty()) literal += " || ";
-    literal += c == '\r' ? "ascii_char(13)" : "ascii_char(10)";
-  }
-  flushPiece();
-  return literal;
-}
-
 std::string TqelDALConnectionFB::CVBoole(bool a_bValue) {
   return a_bValue ? "1" : "0";
 }
 
 std::string TqelDALConnectionFB::CVDate(double a_dtDate) {
+  // A value without a date would become "0000-00-00" or worse inside a statement.
+  CheckDateTimeRange(a_dtDate);
   int y, m, d;
   DecodeDate(a_dtDate, y, m, d);
   char buf[32];
@@ -137,6 +111,7 @@ std::string TqelDALConnectionFB::CVDate(double a_dtDate) {
 }
 
 std::string TqelDALConnectionFB::CVDateTime(double a_dtDate) {
+  CheckDateTimeRange(a_dtDate);
   int h, n, s, ms;
   DecodeTime(a_dtDate, h, n, s, ms);
   char buf[16];
@@ -145,6 +120,9 @@ std::string TqelDALConnectionFB::CVDateTime(double a_dtDate) {
 }
 
 std::string TqelDALConnectionFB::CVFloat(double a_nValue) {
+  // NAN and INF are no SQL numbers; the statement would fail, or name a column of that name.
+  if (!std::isfinite(a_nValue))
+    throw EConvertError("'" + FloatToStr(a_nValue, '.') + "' ist kein gültiger Gleitkommawert");
   double magnitude = std::fabs(a_nValue);
   if (magnitude >= 0.00001 && magnitude < 0.0001) {
     // The general form would switch to the exponent here already; this range is written out
@@ -191,8 +169,7 @@ void TqelDALConnectionFB_IB::ParametersApply() {
   Parameters().SetValues("Database", database);
   FIBDB->SetDatabaseName(database);
   FIBDB->SetSQLDialect(StrToInt(Parameters().Values("SQLDialect")));
-  FIBDB->Params().SetValues("User_Name", UserName());
-  FIBDB->Params().SetValues("Password", Password());
+  LoginParamsApply();
 }
 
 void TqelDALConnectionFB_IB::TranStartExecute() {
@@ -200,21 +177,21 @@ void TqelDALConnectionFB_IB::TranStartExecute() {
   // its work is committed before the explicit transaction begins.
   if (FIBTransaction->InTransaction()) FIBTransaction->Commit();
   FIBTransaction->StartTransaction();
-  FTranStart = FIBTransaction->StartCount();
+  FTranAttach = FIBDB->AttachCount();
   // Work its owner has not committed is undone, not committed, when the connection closes or
   // goes away meanwhile.
   FIBTransaction->SetDefaultAction(TTransactionAction::taRollback);
 }
 
 void TqelDALConnectionFB_IB::TranCommitExecute() {
-  // When the transaction TranStart began has ended meanwhile (closing the connection undid its
-  // work), a commit now, even of a transaction a later statement started, must not be
-  // reported as committing that work.
-  if (!FIBTransaction->InTransaction() || FIBTransaction->StartCount() != FTranStart)
-    throw EqelDALConnection(
-        this,
+  // A COMMIT or ROLLBACK statement of a script may have ended the transaction meanwhile: that
+  // was the owner's own decision, and what ran after it (in a transaction the components
+  // started) is committed now. Only when the connection was closed meanwhile has the work been
+  // undone without the owner's say; a commit must not report it as committed then.
+  if (!FIBDB->Connected() || FIBDB->AttachCount() != FTranAttach)
+    throw EIBError(
         "Firebird IB TranCommit: die mit TranStart begonnene Transaktion ist nicht mehr aktiv");
-  FIBTransaction->Commit();
+  if (FIBTransaction->InTransaction()) FIBTransaction->Commit();
   FIBTransaction->SetDefaultAction(TTransactionAction::taCommit);
 }
 
@@ -253,29 +230,39 @@ bool TqelDALConnectionFB_IB::DatabaseExistsExecute(const std::string& ADatabaseN
 
 void TqelDALConnectionFB_IB::DatabaseCreateExecute(const std::string& ADatabaseName) {
   FIBDB->Close();
-  FIBDB->Params().Clear();
+  // The create clauses hold the password; they must not stay in the connect parameters,
+  // whatever the outcome, or every later Open would fail on them (and report them).
+  const std::string oldName = FIBDB->DatabaseName();
   FIBDB->SetDatabaseName(ADatabaseName);
+  FIBDB->Params().Clear();
   FIBDB->Params().Add(" user " + Quoted(UserName()) + " password " + Quoted(Password()) + " ");
   FIBDB->Params().Add(" page_size 4096 ");
   // UTF8 rather than a single-byte character set: every text of the library is Unicode.
   FIBDB->Params().Add(" default character set utf8 ");
-  FIBDB->CreateDatabase();
-  // The clause lines are of no use for attaching again; a later Close and Open need the
-  // login as connect parameters.
-  FIBDB->Params().Clear();
-  FIBDB->Params().SetValues("User_Name", UserName());
-  FIBDB->Params().SetValues("Password", Password());
+  try {
+    FIBDB->CreateDatabase();
+  } catch (...) {
+    LoginParamsApply();
+    // Nothing was created: the connection stays on the database it had.
+    FIBDB->SetDatabaseName(oldName);
+    throw;
+  }
+  LoginParamsApply();
 }
 
 void TqelDALConnectionFB_IB::DatabaseDropExecute(const std::string& ADatabaseName) {
   if (!FileExists(ADatabaseName)) return;
   FIBDB->Close();
   FIBDB->SetDatabaseName(ADatabaseName);
-  FIBDB->Params().Clear();
-  FIBDB->Params().Add("user_name=" + UserName());
-  FIBDB->Params().Add("password=" + Password());
+  LoginParamsApply();
   FIBDB->Open();
   FIBDB->DropDatabase();
+}
+
+void TqelDALConnectionFB_IB::LoginParamsApply() {
+  FIBDB->Params().Clear();
+  FIBDB->Params().SetValues("User_Name", UserName());
+  FIBDB->Params().SetValues("Password", Password());
 }
 
 void TqelDALConnectionFB_IB::KeepConnectionApply(bool AValue) {

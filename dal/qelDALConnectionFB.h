@@ -40,9 +40,6 @@ class TqelDALConnectionFB : public TqelDALConnection {
   // Appends the names of the user tables (no views, no system tables), trimmed.
   void RetrieveTableList(TStringList& a_slTableNames) override;
 
-  // As the base, except that a text holding CR or LF becomes a concatenation of quoted pieces
-  // and ascii_char(13) / ascii_char(10), so its line breaks reach the database unchanged.
-  std::string CVToString(const Variant& a_vValue) override;
   // "1" / "0".
   std::string CVBoole(bool a_bValue) override;
   // "yyyy-mm-dd".
@@ -101,7 +98,9 @@ class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
   // whole number) and the connect parameters.
   void ParametersApply() override;
   void TranStartExecute() override;
-  // Raises EqelDALConnection when the transaction TranStart began has ended meanwhile.
+  // Commits what runs in the default transaction, also when a script's COMMIT or ROLLBACK
+  // ended the one TranStart began; raises EIBError when the connection was closed meanwhile
+  // (which undid the work).
   void TranCommitExecute() override;
   void TranRollbackExecute(std::exception_ptr aOrigException) override;
   void DAOQueryBind(TqelDALQuery& AQuery) override;
@@ -111,8 +110,12 @@ class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
   void KeepConnectionApply(bool AValue) override;
 
  private:
+  // The connect parameters of the login: "User_Name" and "Password" (entries left out when
+  // empty), nothing else.
+  void LoginParamsApply();
+
   std::unique_ptr<TIBDatabase> FIBDB;
   std::unique_ptr<TIBTransaction> FIBTransaction;
   bool FKeepConnection = false;
-  unsigned FTranStart = 0;  // the default transaction's StartCount when TranStart began it
+  unsigned FTranAttach = 0;  // the database's AttachCount when TranStart began the transaction
 };

@@ -71,7 +71,7 @@ void TqelDALQueryFB_IB::SetActive(bool AValue) {
 }
 
 std::string TqelDALQueryFB_IB::SQL() const {
-  return IBQuery().SQL().Text();
+  return IBQuery().SQLText();
 }
 
 void TqelDALQueryFB_IB::SetSQL(const std::string& AValue) {
@@ -85,7 +85,7 @@ void TqelDALQueryFB_IB::SQLExecute() {
       FScript->SetTransaction(query->Transaction());
     }
   }
-  FScript->Script().SetText(SQL());
+  FScript->SetScript(SQL());
   FScript->ValidateScript();
   FScript->ExecuteScript();
 }

@@ -29,6 +29,7 @@ class TqelDALQueryFB_IB : public TqelDALQueryFB {
   // Raise EqelDALQuery when the dataset is no TIBQuery; database errors propagate.
   bool Active() const override;
   void SetActive(bool AValue) override;
+  // The SQL text exactly as set; it reaches the engine byte for byte.
   std::string SQL() const override;
   void SetSQL(const std::string& AValue) override;
 
@@ -37,7 +38,8 @@ class TqelDALQueryFB_IB : public TqelDALQueryFB {
 
  protected:
   // Runs the SQL text as a script on the dataset's database; the script's EIBError
-  // propagates.
+  // propagates. The script component keeps the terminator a SET TERM of one execution set
+  // for the next, so a script can be handed over one statement at a time.
   void SQLExecute() override;
   // Prepares the statement on the dataset's database (starting its transaction when needed);
   // the server's EIBError propagates.

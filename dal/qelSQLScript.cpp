@@ -1,8 +1,16 @@
 #include "dal/qelSQLScript.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
+#include <cstring>
+#include <functional>
 #include <vector>
 
 #include "foundation/qelString.h"
@@ -70,6 +78,216 @@ std::vector<std::string> SplitLines(const std::string& AText) {
   return lines;
 }
 
+// The text without trailing blanks and control characters.
+std::string TrimRight(const std::string& AText) {
+  size_t end = AText.size();
+  while (end > 0 && static_cast<unsigned char>(AText[end - 1]) <= ' ') --end;
+  return AText.substr(0, end);
+}
+
+bool IsWordChar(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '_';
+}
+
+// The words of a statement (upper case) after its leading comments, at most AMax of them;
+// ARest receives the trimmed text after the last word taken.
+std::vector<std::string> LeadingWords(const std::string& AText, size_t AMax, std::string& ARest) {
+  size_t i = 0;
+  for (;;) {
+    while (i < AText.size() && static_cast<unsigned char>(AText[i]) <= ' ') ++i;
+    if (AText.compare(i, 2, "--") == 0) {
+      i = AText.find('\n', i);
+      if (i == std::string::npos) i = AText.size();
+    } else if (AText.compare(i, 2, "/*") == 0) {
+      i = AText.find("*/", i + 2);
+      i = i == std::string::npos ? AText.size() : i + 2;
+    } else {
+      break;
+    }
+  }
+  std::vector<std::string> words;
+  while (words.size() < AMax) {
+    while (i < AText.size() && static_cast<unsigned char>(AText[i]) <= ' ') ++i;
+    if (i >= AText.size()) break;
+    size_t start = i;
+    while (i < AText.size() && static_cast<unsigned char>(AText[i]) > ' ') ++i;
+    words.push_back(UpperCase(AText.substr(start, i - start)));
+  }
+  ARest = Trim(AText.substr(std::min(i, AText.size())));
+  return words;
+}
+
+// Splits a script's text (line breaks already LF) into statements the way the engine's
+// command-line tool reads it: a statement ends at the terminator in force (";" until SET TERM
+// changes it) wherever it stands outside string literals, quoted identifiers and comments,
+// and at a line that is "go". Comments before a statement belong to it. An include directive
+// line starting a statement ends with its own ";". AOnStatement receives every statement with
+// the line of its first character, and a refusal message for statements the runner does not
+// hand on; ATerminator is the terminator in force, before and after.
+class TScriptScanner {
+ public:
+  using TOnStatement =
+      std::function<void(const std::string& AText, int ALine, const std::string& ARefusal)>;
+
+  TScriptScanner(const std::string& AText, std::string& ATerminator, TOnStatement AOnStatement)
+      : FText(AText), FTerm(ATerminator), FOnStatement(std::move(AOnStatement)) {}
+
+  void Run() {
+    const size_t n = FText.size();
+    bool lineStart = true;
+    while (FPos < n) {
+      if (lineStart) {
+        lineStart = false;
+        FLineBegin = FPos;
+        size_t eol = FText.find('\n', FPos);
+        if (eol == std::string::npos) eol = n;
+        std::string line = Trim(FText.substr(FPos, eol - FPos));
+        if (SameText(line, "go")) {
+          Finish(FPos, false);
+          FPos = eol;
+          continue;
+        }
+        if (FStart == std::string::npos && SameText(FText.substr(FPos, 11), "--$Include=")) {
+          Begin();
+          FPos = eol;
+          // Without its ";" the directive runs on to the next end of a statement.
+          if (line.back() == ';') Finish(FPos, false);
+          continue;
+        }
+      }
+      char c = FText[FPos];
+      if (c == '\n') {
+        ++FLine;
+        ++FPos;
+        lineStart = true;
+      } else if (static_cast<unsigned char>(c) <= ' ') {
+        ++FPos;
+      } else if (FText.compare(FPos, 2, "--") == 0) {
+        Begin();
+        FPos = FText.find('\n', FPos);
+        if (FPos == std::string::npos) FPos = n;
+      } else if (FText.compare(FPos, 2, "/*") == 0) {
+        Begin();
+        SkipPast(FPos + 2, "*/", false);
+      } else if ((c == 'q' || c == 'Q') && FPos + 2 < n && FText[FPos + 1] == '\'' &&
+                 (FPos == 0 || !IsWordChar(FText[FPos - 1]))) {
+        // q'<x>...<x>': quotes inside need no doubling.
+        Begin();
+        char open = FText[FPos + 2];
+        char close = open == '('   ? ')'
+                     : open == '[' ? ']'
+                     : open == '{' ? '}'
+                     : open == '<' ? '>'
+                                   : open;
+        SkipPast(FPos + 3, std::string(1, close) + "'", false);
+      } else if (c == '\'' || c == '"') {
+        Begin();
+        SkipPast(FPos + 1, std::string(1, c), true);
+      } else if (TerminatorAt(FPos)) {
+        Begin();
+        FPos += FTerm.size();
+        Finish(FPos, true);
+      } else {
+        Begin();
+        ++FPos;
+      }
+    }
+    Finish(n, false);
+  }
+
+ private:
+  void Begin() {
+    if (FStart != std::string::npos) return;
+    // A statement that starts a line keeps the line's indentation.
+    FStart = FLastEnd <= FLineBegin ? FLineBegin : FPos;
+    FStartLine = FLine;
+  }
+
+  // Moves past the next AClose at or after AFrom (past the whole text when there is none; the
+  // back-end reports the open literal or comment), counting lines.
+  void SkipPast(size_t AFrom, const std::string& AClose, bool ADoubledEscapes) {
+    size_t i = AFrom;
+    size_t end = FText.size();
+    for (;;) {
+      size_t hit = FText.find(AClose, i);
+      if (hit == std::string::npos) break;
+      if (ADoubledEscapes && FText.compare(hit + AClose.size(), AClose.size(), AClose) == 0) {
+        i = hit + 2 * AClose.size();
+        continue;
+      }
+      end = hit + AClose.size();
+      break;
+    }
+    for (size_t k = FPos; k < end; ++k) {
+      if (FText[k] != '\n') continue;
+      ++FLine;
+      FLineBegin = k + 1;
+    }
+    FPos = end;
+  }
+
+  // The terminator at APos, compared without regard to case; one that begins or ends with a
+  // word character must not be part of a longer word.
+  bool TerminatorAt(size_t APos) const {
+    if (FText.size() - APos < FTerm.size()) return false;
+    for (size_t k = 0; k < FTerm.size(); ++k)
+      if (std::toupper(static_cast<unsigned char>(FText[APos + k])) !=
+          std::toupper(static_cast<unsigned char>(FTerm[k])))
+        return false;
+    if (IsWordChar(FTerm.front()) && APos > 0 && IsWordChar(FText[APos - 1])) return false;
+    size_t after = APos + FTerm.size();
+    return !(IsWordChar(FTerm.back()) && after < FText.size() && IsWordChar(FText[after]));
+  }
+
+  void Finish(size_t AEnd, bool AByTerminator) {
+    if (FStart == std::string::npos) return;
+    std::string text = TrimRight(FText.substr(FStart, AEnd - FStart));
+    int line = FStartLine;
+    FStart = std::string::npos;
+    FLastEnd = AEnd;
+    std::string body = AByTerminator ? text.substr(0, text.size() - FTerm.size()) : text;
+    std::string rest;
+    std::vector<std::string> words = LeadingWords(body, 2, rest);
+    std::string refusal;
+    if (text.find('\0') != std::string::npos) {
+      refusal = "NUL-Zeichen in der Anweisung; sie würde dort abgeschnitten";
+    } else if (words.size() == 2 && words[0] == "SET" &&
+               (words[1] == "TERM" || words[1] == "TERMINATOR")) {
+      // The back-end's script component switches with the same statement; a terminator it
+      // refuses stops the run there.
+      if (!rest.empty() && rest.find_first_of(" \t\n'\"") == std::string::npos &&
+          rest.rfind("--", 0) != 0 && rest.rfind("/*", 0) != 0)
+        FTerm = rest;
+    } else if (!words.empty() &&
+               (words[0] == "CONNECT" || (words[0] == "CREATE" && words.size() == 2 &&
+                                          (words[1] == "DATABASE" || words[1] == "SCHEMA")))) {
+      refusal = (words[0] == "CONNECT" ? std::string("CONNECT") : "CREATE DATABASE") +
+                " wird nicht ausgeführt: das Skript läuft auf der Datenbank seiner Verbindung";
+    }
+    FOnStatement(text, line, refusal);
+  }
+
+  const std::string& FText;
+  std::string& FTerm;
+  TOnStatement FOnStatement;
+  size_t FPos = 0;
+  int FLine = 1;
+  size_t FLineBegin = 0;
+  size_t FLastEnd = 0;
+  size_t FStart = std::string::npos;
+  int FStartLine = 0;
+};
+
+// The text of a file as LF-separated lines, each followed by a line break when AEveryLine.
+std::string JoinLines(const std::vector<std::string>& ALines, bool AEveryLine) {
+  std::string text;
+  for (size_t i = 0; i < ALines.size(); ++i) {
+    text += ALines[i];
+    if (AEveryLine || i + 1 < ALines.size()) text += '\n';
+  }
+  return text;
+}
+
 // "<class name>: <message>" of the exception being handled.
 std::string DescribeException(std::exception_ptr AFailure) {
   try {
@@ -86,26 +304,46 @@ std::string LogTime() {
   return FormatDateTime(FormatSettings().ShortDateFormat + " hh:nn:ss.zzz", Now());
 }
 
-// The log beside the script: UTF-8 without byte-order mark, CR LF line breaks, flushed after
-// every line so that a crash leaves the log up to the statement that was running.
+// The log beside the script: UTF-8 without byte-order mark, CR LF line breaks, written
+// through after every line so that a crash leaves the log up to the statement that was
+// running. It is private to the user (mode 0600) and never follows a symbolic link, which
+// could make the runner overwrite another file with the statements (and their literals).
 class TScriptLog {
  public:
   explicit TScriptLog(const std::string& AFileName)
-      : FStream(AFileName, std::ios::binary | std::ios::trunc) {
-    if (!FStream) throw EFCreateError("Datei " + AFileName + " kann nicht erstellt werden");
+      : FFile(
+            open(AFileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600)) {
+    // An existing log keeps its mode on O_TRUNC; it is made private as well.
+    if (FFile < 0 || fchmod(FFile, 0600) != 0) {
+      int error = errno;
+      if (FFile >= 0) close(FFile);
+      throw EFCreateError("Datei " + AFileName + " kann nicht erstellt werden. " +
+                          std::strerror(error));
+    }
   }
+  ~TScriptLog() { close(FFile); }
+  TScriptLog(const TScriptLog&) = delete;
+  TScriptLog& operator=(const TScriptLog&) = delete;
+
   // Writes AText and a line break; the line breaks inside a statement's text become CR LF too.
   void WriteLine(const std::string& AText) {
+    std::string out;
+    out.reserve(AText.size() + 16);
     for (char c : AText) {
-      if (c == '\n') FStream.put('\r');
-      FStream.put(c);
+      if (c == '\n') out += '\r';
+      out += c;
     }
-    FStream << "\r\n";
-    FStream.flush();
+    out += "\r\n";
+    for (size_t done = 0; done < out.size();) {
+      ssize_t n = write(FFile, out.data() + done, out.size() - done);
+      if (n < 0 && errno == EINTR) continue;
+      if (n <= 0) throw EInOutError("Das Skriptprotokoll kann nicht geschrieben werden");
+      done += static_cast<size_t>(n);
+    }
   }
 
  private:
-  std::ofstream FStream;
+  int FFile;
 };
 
 }  // namespace
@@ -128,6 +366,8 @@ TqelSQLScript::TqelSQLScript(TqelDALConnection& AConnection)
 TqelSQLScript::~TqelSQLScript() = default;
 
 void TqelSQLScript::Execute() {
+  if (!FStatementWorkerClass)
+    throw Exception("TqelSQLScript.Execute(): es ist keine StatementWorker-Klasse gesetzt");
   std::unique_ptr<TqelSQLStatementWorker> worker = FStatementWorkerClass->Create(*FConnection);
   auto parser = std::make_unique<TqelSQLScriptParser>();
   if (FActivateTransactions) FConnection->TranStart();
@@ -147,30 +387,28 @@ void TqelSQLScriptParser::Execute(const std::string& AFileName, TqelSQLStatement
   name.resize(name.size() - ext.size());
   TScriptLog log(ExtractFilePath(AFileName) + name + "-parsed" + ext);
 
-  std::vector<std::string> lines = SplitLines(DecodeText(LoadFileToString(AFileName)));
+  const std::string text = JoinLines(SplitLines(DecodeText(LoadFileToString(AFileName))), false);
   TqelSQLStatement statement;
   statement.Index = 0;
   statement.RowNum = 1;
   statement.ScriptFileName = AFileName;
-  std::vector<std::string> collected;
-  bool endOfStatement = false;
+  std::string terminator = ";";
 
-  auto run = [&] {
-    std::string text;
-    for (size_t i = 0; i < collected.size(); ++i) text += (i ? "\n" : "") + collected[i];
-    while (!text.empty() && static_cast<unsigned char>(text.back()) <= ' ') text.pop_back();
-    collected.clear();
-    if (text.size() >= 11 && SameText(text.substr(0, 11), "--$Include=")) {
-      log.WriteLine(text);
+  auto run = [&](const std::string& AText, int ALine, const std::string& ARefusal) {
+    statement.RowNum = ALine;
+    std::string sql = AText;
+    if (sql.size() >= 11 && SameText(sql.substr(0, 11), "--$Include=")) {
+      log.WriteLine(sql);
       // The directive line ends with the ";" that ended the statement: it is cut off.
-      std::string include = text.size() > 12 ? text.substr(11, text.size() - 12) : std::string();
+      std::string include = sql.size() > 12 ? sql.substr(11, sql.size() - 12) : std::string();
       std::string path =
           !include.empty() && include[0] == '/' ? include : ExtractFilePath(AFileName) + include;
-      text.clear();
-      for (const std::string& line : SplitLines(DecodeText(LoadFileToString(path))))
-        text += line + "\n";
+      sql = JoinLines(SplitLines(DecodeText(LoadFileToString(path))), true);
+      // The back-end reads the included text as one script and keeps a terminator it sets;
+      // the statements after the directive are split by that terminator too.
+      TScriptScanner(sql, terminator, [](const std::string&, int, const std::string&) {}).Run();
     }
-    statement.SQLStatement = text;
+    statement.SQLStatement = sql;
     char head[96];
     std::snprintf(head, sizeof head, " Statement #%d, start at Row #%d", statement.Index + 1,
                   statement.RowNum);
@@ -180,6 +418,9 @@ void TqelSQLScriptParser::Execute(const std::string& AFileName, TqelSQLStatement
     int64_t start = QueryPerformanceCounter();
     std::exception_ptr failure;
     try {
+      if (!ARefusal.empty())
+        throw Exception("TqelSQLScriptParser.Execute(): " + AFileName + ", Zeile " +
+                        std::to_string(ALine) + ": " + ARefusal);
       AWorker.Execute(&statement);
     } catch (...) {
       failure = std::current_exception();
@@ -195,27 +436,7 @@ void TqelSQLScriptParser::Execute(const std::string& AFileName, TqelSQLStatement
     log.WriteLine("");
     if (failure) std::rethrow_exception(failure);
     ++statement.Index;
-    endOfStatement = false;
   };
 
-  for (size_t i = 0; i < lines.size(); ++i) {
-    const std::string& line = lines[i];
-    int lineNo = static_cast<int>(i) + 1;
-    std::string trimmed = Trim(line);
-    if (trimmed.empty()) continue;  // blank lines never become part of a statement
-    if (trimmed.back() == ';') {
-      if (collected.empty()) statement.RowNum = lineNo;
-      collected.push_back(line);
-      endOfStatement = true;
-    } else if (SameText(trimmed, "go")) {
-      endOfStatement = true;
-    } else {
-      if (collected.empty()) statement.RowNum = lineNo;
-      collected.push_back(line);
-      endOfStatement = false;
-    }
-    if ((endOfStatement || i + 1 == lines.size()) && !collected.empty()) run();
-  }
-  // A last statement without ";" or "go" that blank lines follow runs as well.
-  if (!collected.empty()) run();
+  TScriptScanner(text, terminator, run).Run();
 }

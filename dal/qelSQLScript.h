@@ -1,8 +1,14 @@
 #pragma once
 // The SQL script runner: executes a script file statement by statement on a connection,
 // optionally in one transaction, and logs every statement with its start time and duration to
-// "<name>-parsed<ext>" beside the script. Statements end at lines ending with ";" and at lines
-// that are "go"; a statement "--$Include=<file>;" runs the whole named file as one statement.
+// "<name>-parsed<ext>" beside the script (mode 0600, never through a symbolic link).
+// Statements end at the terminator in force (";" until a SET TERM statement changes it; any
+// length, anywhere in a line, never inside a string literal, quoted identifier or comment)
+// and at lines that are "go"; a statement "--$Include=<file>;" runs the whole named file as
+// one statement. Scripts written for the engine's command-line tool therefore run unchanged:
+// SET TERM and the tool's settings go to the worker like statements (the Firebird back-end's
+// script component understands them), while CREATE DATABASE and CONNECT are refused, since
+// the script runs on its connection.
 
 #include <cstdint>
 #include <memory>
@@ -73,8 +79,10 @@ class TqelSQLScript : public TObject {
   void SetActivateTransactions(bool AValue) { FActivateTransactions = AValue; }
 
   // Runs FileName with a new worker; with ActivateTransactions in one transaction of the
-  // connection, rolled back when anything fails. File errors (EFOpenError, EFCreateError)
-  // and the failing statement's exception propagate.
+  // connection, rolled back when anything fails (a COMMIT or ROLLBACK statement of the script
+  // ends that transaction as it says; what follows is committed at the end). File errors
+  // (EFOpenError, EFCreateError) and the failing statement's exception propagate; Exception
+  // without a worker class.
   void Execute();
 
  private:
@@ -92,7 +100,8 @@ class TqelSQLScriptParser : public TObject {
  public:
   QEL_DECLARE_CLASS(TqelSQLScriptParserClass)
   // Runs the statements of AFileName on AWorker; raises EFCreateError when the log cannot be
-  // written, EFOpenError for a missing script or include file, and the first failure of a
-  // statement (after logging it).
+  // written, EFOpenError for a missing or unreadable script or include file (a folder too),
+  // Exception naming the line for CREATE DATABASE, CONNECT or a statement holding a NUL
+  // character, and the first failure of a statement (each after logging it).
   void Execute(const std::string& AFileName, TqelSQLStatementWorker& AWorker);
 };

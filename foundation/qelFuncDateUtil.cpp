@@ -32,6 +32,7 @@ std::string TwoDigits(int AValue) {
 }  // namespace
 
 std::string DateToISOText(TDateTime AValue) {
+  CheckDateTimeRange(AValue);
   int y, m, d;
   DecodeDate(AValue, y, m, d);
   char buf[32];
@@ -40,6 +41,7 @@ std::string DateToISOText(TDateTime AValue) {
 }
 
 std::string TimeToISOText(TDateTime AValue) {
+  CheckDateTimeRange(AValue);
   int h, n, s, ms;
   DecodeTime(AValue, h, n, s, ms);
   std::string r = TwoDigits(h) + ":" + TwoDigits(n) + ":" + TwoDigits(s);
@@ -89,6 +91,7 @@ TDateTime IntToDateYMD(int AValue) {
 }
 
 int DateToIntYMD(TDateTime AValue) {
+  CheckDateTimeRange(AValue);
   int y, m, d;
   DecodeDate(AValue, y, m, d);
   return y * 10000 + m * 100 + d;

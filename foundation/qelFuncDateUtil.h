@@ -6,6 +6,8 @@
 
 #include "platform/rtl/DateTime.h"
 
+// The writers below raise EConvertError for a value without a date (before 1 January 0001,
+// beyond 31 December 9999, NaN, infinity), which has no text of this form.
 // "yyyy-mm-dd" of the date part.
 std::string DateToISOText(TDateTime AValue);
 // "hh:nn:ss" of the time of day (rounded to the millisecond), then ".zzz" unless the
@@ -26,5 +28,6 @@ TDateTime ISOTextToDateTime(const std::string& AText);
 
 // The date of the integer yyyymmdd; raises EConvertError for an invalid date (0 included).
 TDateTime IntToDateYMD(int AValue);
-// The date part as the integer yyyymmdd.
+// The date part as the integer yyyymmdd; raises EConvertError for a value without a date, as
+// the writers above.
 int DateToIntYMD(TDateTime AValue);

@@ -48,6 +48,12 @@ void TqelXMLDocument::SetxmlText(const std::string& Value) {
 
 namespace {
 
+// True for an element named AName. Paths and child names always mean elements: a processing
+// instruction reports its target as its name and must not stand in for an element.
+bool IsElementNamed(const TXMLNode& ANode, const std::string& AName) {
+  return ANode.NodeType() == TXMLNodeType::Element && ANode.NodeName() == AName;
+}
+
 // The node's name preceded by the names of all nodes above it, each followed by "/".
 std::string NodePath(const TXMLNode& ANode) {
   std::string path = ANode.NodeName();
@@ -101,7 +107,7 @@ TXMLNode TqelXMLBaseElement::GetNodeByName(const std::string& PathAndName,
       if (TXMLNode attr = node.Attribute(name)) return attr;
     }
     TXMLNode child = node.FirstChild();
-    while (child && child.NodeName() != name) child = child.NextSibling();
+    while (child && !IsElementNamed(child, name)) child = child.NextSibling();
     if (!child) {
       ReportMissingNode("Element oder Atribut", PathAndName, start);
       return TXMLNode();
@@ -123,7 +129,7 @@ TXMLNode TqelXMLBaseElement::GetNextChildNode(const std::string& NodeName,
   TXMLNode child = start.FirstChild();
   for (; child && index <= FLastNodeIndex; ++index) child = child.NextSibling();
   for (; child; child = child.NextSibling(), ++index) {
-    if (child.NodeName() == NodeName) {
+    if (IsElementNamed(child, NodeName)) {
       FLastNodeIndex = index;
       return child;
     }

@@ -52,11 +52,13 @@ class TqelXMLBaseElement {
   virtual ~TqelXMLBaseElement();
 
   // The node that the delimiter-separated path names below the start node (at the last
-  // component an attribute wins over a child element), or no node. A missing component raises
+  // component an attribute wins over a child element; other children, such as processing
+  // instructions, never match), or no node. A missing component raises
   // Exception when missing nodes are not allowed.
   TXMLNode GetNodeByName(const std::string& PathAndName, const TXMLNode& ParentNode = TXMLNode());
-  // The next child named NodeName of the start node, continuing after the child returned last
-  // for the same parent (from the first child when FromFirstNode is set), or no node.
+  // The next child element named NodeName of the start node, continuing after the child
+  // returned last for the same parent (from the first child when FromFirstNode is set), or no
+  // node.
   TXMLNode GetNextChildNode(const std::string& NodeName, const TXMLNode& ParentNode = TXMLNode(),
                             bool FromFirstNode = false);
   // The attribute node Name of the start node, or no node; raises Exception when it is missing

@@ -13,8 +13,13 @@
 namespace {
 
 struct Folders {
+  const char* Name;
   std::string ExeName, AppName, BinPath, ProgPath, DataPath, CfgPath, RptPath, IniName;
 };
+
+void PrintTo(const Folders& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
 
 class FolderDerivation : public ::testing::TestWithParam<Folders> {};
 
@@ -35,23 +40,26 @@ TEST_P(FolderDerivation, FromTheProgramsFileName) {
 
 INSTANTIATE_TEST_SUITE_P(
     Paths, FolderDerivation,
-    ::testing::Values(
-        Folders{"/apps/stock/Bin/qelShowcase", "qelShowcase", "/apps/stock/Bin/", "/apps/stock/",
-                "/apps/stock/Data", "/apps/stock/Config", "/apps/stock/Config/Report",
-                "/apps/stock/Config/AppConfig.ini"},
-        // A program in the root folder: its folders lie below the root.
-        Folders{"/qelShowcase", "qelShowcase", "/", "/", "/Data", "/Config", "/Config/Report",
-                "/Config/AppConfig.ini"},
-        Folders{"/Bin/qelShowcase", "qelShowcase", "/Bin/", "/", "/Data", "/Config",
-                "/Config/Report", "/Config/AppConfig.ini"},
-        Folders{"/A/B/x.y.exe", "x.y", "/A/B/", "/A/", "/A/Data", "/A/Config", "/A/Config/Report",
-                "/A/Config/AppConfig.ini"},
-        Folders{"/Äpfel/Bin/Größe.bin", "Größe", "/Äpfel/Bin/", "/Äpfel/", "/Äpfel/Data",
-                "/Äpfel/Config", "/Äpfel/Config/Report", "/Äpfel/Config/AppConfig.ini"},
-        // No folder at all: nothing is appended to the empty folders.
-        Folders{"prog", "prog", "", "", "Data", "Config", "Config/Report", "Config/AppConfig.ini"},
-        Folders{"Bin/prog", "prog", "Bin/", "Bin", "Bin/Data", "Bin/Config", "Bin/Config/Report",
-                "Bin/Config/AppConfig.ini"}));
+    ::testing::Values(Folders{"InstalledProgram", "/apps/stock/Bin/qelShowcase", "qelShowcase",
+                              "/apps/stock/Bin/", "/apps/stock/", "/apps/stock/Data",
+                              "/apps/stock/Config", "/apps/stock/Config/Report",
+                              "/apps/stock/Config/AppConfig.ini"},
+                      // A program in the root folder: its folders lie below the root.
+                      Folders{"ProgramInTheRoot", "/qelShowcase", "qelShowcase", "/", "/", "/Data",
+                              "/Config", "/Config/Report", "/Config/AppConfig.ini"},
+                      Folders{"BinBelowTheRoot", "/Bin/qelShowcase", "qelShowcase", "/Bin/", "/",
+                              "/Data", "/Config", "/Config/Report", "/Config/AppConfig.ini"},
+                      Folders{"DottedName", "/A/B/x.y.exe", "x.y", "/A/B/", "/A/", "/A/Data",
+                              "/A/Config", "/A/Config/Report", "/A/Config/AppConfig.ini"},
+                      Folders{"GermanNames", "/Äpfel/Bin/Größe.bin", "Größe", "/Äpfel/Bin/",
+                              "/Äpfel/", "/Äpfel/Data", "/Äpfel/Config", "/Äpfel/Config/Report",
+                              "/Äpfel/Config/AppConfig.ini"},
+                      // No folder at all: nothing is appended to the empty folders.
+                      Folders{"NoFolder", "prog", "prog", "", "", "Data", "Config", "Config/Report",
+                              "Config/AppConfig.ini"},
+                      Folders{"RelativeBin", "Bin/prog", "prog", "Bin/", "Bin", "Bin/Data",
+                              "Bin/Config", "Bin/Config/Report", "Bin/Config/AppConfig.ini"}),
+    ::testing::PrintToStringParamName());
 
 TEST(qelAppServiceProvider, CreatedWithoutFolders) {
   TqelAppServiceProvider asp;

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 
 #include "dal/qelDALConnectionManager.h"
@@ -56,11 +57,22 @@ TEST(FBConnectionSetup, LeavesAServersDatabaseNameAlone) {
 }
 
 TEST(FBConnectionSetup, NeedsANumericDialect) {
-  for (const char* dialect : {"", "drei"}) {
+  for (const char* dialect : {"", "drei", "2.5"}) {
     auto connection = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
     connection->Parameters().SetValues("Database", "/tmp/x.fdb");
     connection->Parameters().SetValues("SQLDialect", dialect);
     EXPECT_THROW(connection->Setup(), EConvertError) << dialect;
+  }
+}
+
+// Every client dialect the engine knows is taken, dialect 2 too; a number it does not know is
+// refused by the database component.
+TEST(FBConnectionSetup, RefusesADialectTheEngineDoesNotKnow) {
+  for (const char* dialect : {"0", "4"}) {
+    auto connection = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
+    connection->Parameters().SetValues("Database", "/tmp/x.fdb");
+    connection->Parameters().SetValues("SQLDialect", dialect);
+    EXPECT_THROW(connection->Setup(), EIBError) << dialect;
   }
 }
 
@@ -161,6 +173,32 @@ TEST(FBConnectionSetup, WritesLiteralsOfTheFirebirdDialect) {
   EXPECT_EQ(c->CVToString(Variant("O'Brien")), "'O''Brien'");
 }
 
+// A value that has no literal raises instead of writing NAN, INF, "0000-00-00" or a garbage
+// time into a statement.
+TEST(FBConnectionSetup, RefusesValuesWithoutALiteral) {
+  auto c = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
+  for (double value : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    EXPECT_THROW(c->CVFloat(value), EConvertError) << value;
+    EXPECT_THROW(c->CVToString(Variant(value)), EConvertError) << value;
+  }
+  try {
+    c->CVFloat(std::nan(""));
+  } catch (const EConvertError& e) {
+    EXPECT_STREQ(e.what(), "'NAN' ist kein gültiger Gleitkommawert");
+  }
+  const double dates[] = {
+      std::nan(""), HUGE_VAL, -HUGE_VAL, EncodeDate(1, 1, 1) - 1, EncodeDate(9999, 12, 31) + 1,
+      1e300};
+  for (double value : dates) {
+    EXPECT_THROW(c->CVDate(value), EConvertError) << value;
+    EXPECT_THROW(c->CVDateTime(value), EConvertError) << value;
+    EXPECT_THROW(c->CVToString(Variant::FromDateTime(value)), EConvertError) << value;
+  }
+  EXPECT_EQ(c->CVDateTime(EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 0)),
+            "9999-12-31 23:59:59");
+  EXPECT_EQ(c->CVDate(EncodeDate(1, 1, 1)), "0001-01-01");
+}
+
 // --- on a database ----------------------------------------------------------------------------
 
 TEST_F(FBConnectionTest, CreatesAUtf8DatabaseAndWorksInIt) {
@@ -194,6 +232,82 @@ TEST(FBConnectionSetup, CreatesWithALoginThatHoldsQuotes) {
   EXPECT_EQ(query->DataSet().Fields()[1]->AsInteger(), 4096);
   query->Close();
   connection->Close();
+}
+
+// A create that fails leaves the connection as it was: its database and a login that opens
+// it again; the password appears in no message, neither of the create nor of later opens.
+struct TFailedCreateCase {
+  const char* Name;
+  const char* File;  // below the test folder
+};
+
+class FBFailedCreate : public FBConnectionTest,
+                       public testing::WithParamInterface<TFailedCreateCase> {};
+
+TEST_P(FBFailedCreate, RestoresTheConnectParametersAndShowsNoPassword) {
+  const std::string password = "Geheim-4711";
+  Connection->Close();
+  Connection->Parameters().SetValues("Password", password);
+  Connection->Setup();
+  const std::string target = Folder.File(GetParam().File);
+  try {
+    Connection->DatabaseCreate(target);
+    FAIL() << "no exception";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Message().find(password), std::string::npos) << e.Message();
+  }
+  EXPECT_EQ(Connection->ActiveDatabase(), Folder.File("test.fdb"));
+  EXPECT_EQ(Connection->IBDatabase().Params().Items(),
+            (std::vector<std::string>{"User_Name=SYSDBA", "Password=" + password}));
+  Connection->Open();
+  EXPECT_EQ(Value("select count(*) from rdb$database").AsInteger(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FBFailedCreate,
+                         testing::Values(TFailedCreateCase{"FileExists", "test.fdb"},
+                                         TFailedCreateCase{"FolderMissing", "no/such/x.fdb"}),
+                         [](const testing::TestParamInfo<TFailedCreateCase>& AInfo) {
+                           return AInfo.param.Name;
+                         });
+
+// Parameters that are no name=value entry (a create clause line) are refused without showing
+// them: they may hold a password.
+TEST_F(FBConnectionTest, AnUnknownConnectParameterIsNamedWithoutItsValue) {
+  Connection->Close();
+  Connection->IBDatabase().Params().Add(" user 'SYSDBA' password 'Geheim-4711' ");
+  Connection->IBDatabase().Params().Add("passwort=Geheim-4711");
+  try {
+    Connection->Open();
+    FAIL() << "no exception";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Message(), "Ungültiger Verbindungsparameter in Zeile 2");
+  }
+  Connection->IBDatabase().Params().Delete(1);
+  try {
+    Connection->Open();
+    FAIL() << "no exception";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Message(), "Unbekannter Verbindungsparameter passwort");
+  }
+}
+
+TEST_F(FBConnectionTest, OpensWithEveryClientDialectTheEngineKnows) {
+  Connection->Close();
+  for (int dialect : {1, 2, 3}) {
+    auto connection = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
+    connection->Parameters().SetValues("User_Name", "SYSDBA");
+    connection->Parameters().SetValues("Database", Folder.File("test.fdb"));
+    connection->Parameters().SetValues("SQLDialect", std::to_string(dialect));
+    connection->Setup();
+    EXPECT_EQ(connection->IBDatabase().SQLDialect(), dialect);
+    connection->Open();
+    auto query = connection->DAOQueryCreate();
+    query->SetSQL("select 6 * 7 from rdb$database");
+    query->Open();
+    EXPECT_EQ(query->DataSet().Fields()[0]->AsInteger(), 42) << dialect;
+    query->Close();
+    connection->Close();
+  }
 }
 
 TEST_F(FBConnectionTest, DropsTheDatabase) {
@@ -255,11 +369,10 @@ TEST_F(FBConnectionTest, UnfinishedTransactionIsUndoneWhenTheConnectionEnds) {
   try {
     Connection->TranCommit();
     FAIL() << "no exception";
-  } catch (const EqelDALConnection& e) {
+  } catch (const EIBError& e) {
     EXPECT_EQ(e.Message(),
               "Firebird IB TranCommit: die mit TranStart begonnene Transaktion ist nicht mehr "
               "aktiv");
-    EXPECT_EQ(e.RaisingObject(), Connection.get());
   }
   EXPECT_TRUE(Connection->TranRollback(nullptr));
   EXPECT_FALSE(Connection->TranActive());
@@ -307,16 +420,13 @@ TEST_F(FBConnectionTest, InsertReturningKeyYieldsTheInsertedRowsKey) {
   EXPECT_EQ(Value("select list(ID) from T").AsString(), "1,3");
 }
 
-// Texts with line breaks of every kind become literals that reach the table unchanged.
+// Texts with line breaks of every kind and quotes become plain literals that reach the table
+// unchanged.
 TEST_F(FBConnectionTest, TextLiteralsKeepTheirLineBreaks) {
   Exec("create table T (N integer, S varchar(40));");
   const std::vector<std::pair<std::string, std::string>> cases = {
-      {"a\r\nb", "'a' || ascii_char(13) || ascii_char(10) || 'b'"},
-      {"\r", "ascii_char(13)"},
-      {"x\n", "'x' || ascii_char(10)"},
-      {"\n'q'\r", "ascii_char(10) || '''q''' || ascii_char(13)"},
-      {"ä\n\nö", "'ä' || ascii_char(10) || ascii_char(10) || 'ö'"},
-      {"plain", "'plain'"},
+      {"a\r\nb", "'a\r\nb'"},     {"\r", "'\r'"},         {"x\n", "'x\n'"},
+      {"\n'q'\r", "'\n''q''\r'"}, {"ä\n\nö", "'ä\n\nö'"}, {"plain", "'plain'"},
   };
   for (size_t i = 0; i < cases.size(); ++i) {
     const auto& [text, literal] = cases[i];

@@ -48,11 +48,16 @@ TEST(ConnectionConstructionTest, RunsHooksInOrderAndStartsIdle) {
 // --- Setup --------------------------------------------------------------------------------
 
 struct SetupCase {
+  const char* Name;
   std::vector<const char*> Params;
   bool Keep;
   bool Trace;
   std::string DBMS;
 };
+
+void PrintTo(const SetupCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
 
 class ConnectionSetupTest : public ConnectionTest, public testing::WithParamInterface<SetupCase> {};
 
@@ -70,15 +75,21 @@ TEST_P(ConnectionSetupTest, ReadsSwitchesAndDBMSThenAppliesParameters) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, ConnectionSetupTest,
-    testing::Values(
-        SetupCase{{}, false, false, ""}, SetupCase{{"KeepConntion=True"}, true, false, ""},
-        SetupCase{{"KeepConntion=true"}, true, false, ""},
-        SetupCase{{"keepconntion=TRUE"}, true, false, ""},
-        SetupCase{{"KeepConntion=yes"}, false, false, ""},
-        SetupCase{{"KeepConnection=True"}, false, false, ""},
-        SetupCase{{"SQLTrace=tRuE"}, false, true, ""}, SetupCase{{"SQLTrace=1"}, false, false, ""},
-        SetupCase{
-            {"DBMS=Firebird", "KeepConntion=True", "SQLTrace=True"}, true, true, "Firebird"}));
+    testing::Values(SetupCase{"NoParameters", {}, false, false, ""},
+                    SetupCase{"KeepTrue", {"KeepConntion=True"}, true, false, ""},
+                    SetupCase{"KeepLowerCase", {"KeepConntion=true"}, true, false, ""},
+                    SetupCase{"KeepUpperCaseName", {"keepconntion=TRUE"}, true, false, ""},
+                    SetupCase{"KeepYesIsFalse", {"KeepConntion=yes"}, false, false, ""},
+                    SetupCase{
+                        "KeepConnectionIsNotTheKey", {"KeepConnection=True"}, false, false, ""},
+                    SetupCase{"TraceMixedCase", {"SQLTrace=tRuE"}, false, true, ""},
+                    SetupCase{"TraceOneIsFalse", {"SQLTrace=1"}, false, false, ""},
+                    SetupCase{"AllThree",
+                              {"DBMS=Firebird", "KeepConntion=True", "SQLTrace=True"},
+                              true,
+                              true,
+                              "Firebird"}),
+    testing::PrintToStringParamName());
 
 TEST_F(ConnectionTest, KeepConnectionSetterAppliesAtOnce) {
   Conn->SetKeepConnection(true);

@@ -35,7 +35,7 @@ TEST_F(FBQueryTest, WrapsABoundIBQuery) {
   EXPECT_EQ(ds.Database(), &Connection->IBDatabase());
   EXPECT_EQ(ds.Transaction(), &Connection->IBTransaction());
   q->SetSQL("select 1 from rdb$database");
-  EXPECT_EQ(q->SQL(), "select 1 from rdb$database\n");
+  EXPECT_EQ(q->SQL(), "select 1 from rdb$database");
   EXPECT_FALSE(q->Active());
   q->Open();
   EXPECT_TRUE(q->Active());
@@ -137,6 +137,83 @@ TEST_F(FBQueryTest, PrepareChecksTheStatementWithoutRunningIt) {
     } catch (const EIBError& e) {
       EXPECT_NE(e.Message().find(f.Unknown), std::string::npos) << e.Message();
     }
+  }
+}
+
+// Line breaks inside literals reach the engine as they were given, both when a statement is
+// executed (through the script component) and when a result is opened.
+struct TLiteralBytesCase {
+  const char* Name;
+  std::string Value;
+};
+
+class FBQueryLiteralBytes : public FBQueryTest,
+                            public testing::WithParamInterface<TLiteralBytesCase> {};
+
+TEST_P(FBQueryLiteralBytes, ReachTheEngineByteForByte) {
+  const std::string& value = GetParam().Value;
+  Exec("create table T (ID integer, S varchar(20));");
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("insert into T values (1,\r\n'" + value + "')");
+  q->Execute();
+  EXPECT_EQ(Value("select octet_length(S) from T").AsInteger(), static_cast<int>(value.size()));
+  EXPECT_EQ(Value("select S from T").AsString(), value);
+  // The same literal in a select that is opened.
+  q->SetSQL("select octet_length('" + value + "'), '" + value + "' from rdb$database");
+  EXPECT_EQ(q->SQL(), "select octet_length('" + value + "'), '" + value + "' from rdb$database");
+  q->Open();
+  EXPECT_EQ(q->DataSet().Fields()[0]->AsInteger(), static_cast<int>(value.size()));
+  EXPECT_EQ(q->DataSet().Fields()[1]->AsString(), value);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FBQueryLiteralBytes,
+                         testing::Values(TLiteralBytesCase{"CarriageReturnLineFeed", "a\r\nb"},
+                                         TLiteralBytesCase{"LoneCarriageReturn", "a\rb"},
+                                         TLiteralBytesCase{"EmptyLines", "a\n\n\nb"},
+                                         TLiteralBytesCase{"TrailingBreaks", "ab\r\n\r\n"},
+                                         TLiteralBytesCase{"LeadingBreak", "\nab"}),
+                         [](const testing::TestParamInfo<TLiteralBytesCase>& AInfo) {
+                           return AInfo.param.Name;
+                         });
+
+// A NUL character would end the statement inside the engine ("delete from T" without its
+// condition); such a statement is refused, whichever way it runs, and nothing changes.
+TEST_F(FBQueryTest, RefusesAStatementWithANulCharacter) {
+  Exec("create table T (ID integer);\ninsert into T values (1);\ninsert into T values (2);");
+  const std::string nul(1, '\0');
+  const std::vector<std::pair<const char*, std::function<void(TqelDALQuery&)>>> runs = {
+      {"Execute",
+       [&](TqelDALQuery& q) {
+         q.SetSQL("delete from T" + nul + " where ID = -1");
+         q.Execute();
+       }},
+      {"ExecuteWithNulInALiteral",
+       [&](TqelDALQuery& q) {
+         q.SetSQL("update T set ID = 3 where ID = 1 or '" + nul + "' = ''");
+         q.Execute();
+       }},
+      {"Open",
+       [&](TqelDALQuery& q) {
+         q.SetSQL("select ID from T" + nul + " where ID = -1");
+         q.Open();
+       }},
+      {"ExecSQL",
+       [&](TqelDALQuery& q) {
+         auto& ds = dynamic_cast<TIBQuery&>(q.DataSet());
+         ds.SetSQL("delete from T" + nul + " where ID = -1");
+         ds.ExecSQL();
+       }},
+  };
+  for (const auto& [name, run] : runs) {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    try {
+      run(*q);
+      ADD_FAILURE() << name << ": no exception";
+    } catch (const EIBError& e) {
+      EXPECT_NE(e.Message().find("NUL-Zeichen"), std::string::npos) << name << ": " << e.Message();
+    }
+    EXPECT_EQ(Value("select list(ID) from (select ID from T order by ID)").AsString(), "1,2")
+        << name;
   }
 }
 

@@ -88,11 +88,20 @@ TEST_F(QueryFileTest, SQLLoadFromFileEndsEveryLineWithABreak) {
   EXPECT_EQ(std::count(sql.begin(), sql.end(), '\n'), 2);
 }
 
-TEST_F(QueryFileTest, SQLLoadFromFileOfAMissingFileRaisesAndKeepsTheText) {
+TEST_F(QueryFileTest, SQLLoadFromFileOfAMissingFileOrAFolderRaisesAndKeepsTheText) {
+  std::filesystem::create_directory(Dir + "sub.sql");
   auto query = TqelDALQuery::Create<TqelDALTestQuery>();
   query->SetSQL("select 2");
-  EXPECT_THROW(query->SQLLoadFromFile(Dir + "missing.sql"), EFOpenError);
-  EXPECT_EQ(query->SQL(), "select 2");
+  for (const std::string& name : {Dir + "missing.sql", Dir + "sub.sql"}) {
+    try {
+      query->SQLLoadFromFile(name);
+      ADD_FAILURE() << "no exception for " << name;
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.Message().rfind("Datei " + name + " kann nicht geöffnet werden. ", 0), 0u)
+          << e.Message();
+    }
+    EXPECT_EQ(query->SQL(), "select 2");
+  }
 }
 
 }  // namespace

@@ -356,6 +356,10 @@ struct LoadFailure {
   std::string Message;
 };
 
+void PrintTo(const LoadFailure& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
 class DefinitionLoadFailure : public DefinitionFile,
                               public ::testing::WithParamInterface<LoadFailure> {};
 
@@ -483,6 +487,18 @@ TEST_F(DefinitionFile, MissingSectionNamesFileAndElement) {
     }
     EXPECT_EQ(0, def.TableCount());
   }
+}
+
+// Processing instructions named like the sections (or their entries) stand before them; the
+// loader takes the elements.
+TEST_F(DefinitionFile, ProcessingInstructionsNamedLikeSectionsAreSkipped) {
+  const std::string views = std::string("<?Views v?><Views><?View x?>") + kMainView + "</Views>";
+  Load(std::string("<?xml version=\"1.0\"?>\n<?Tables t?><Definition ") + kExampleRoot +
+       "><?Tables t?>" + kExampleTables + "<?Fields f?>" + kExampleFields + views +
+       "</Definition>");
+  EXPECT_EQ(2, Def.TableCount());
+  EXPECT_EQ("Main", Def.ActiveView()->Name());
+  EXPECT_NE(nullptr, Def.FieldByAlias("VatType_Token"));
 }
 
 TEST_F(DefinitionFile, MalformedXmlPassesTheXmlError) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/FormatSettings.h"
 
@@ -34,6 +36,26 @@ TEST(qelFuncDateUtil, ToText) {
     EXPECT_EQ(DateTimeToISOText(c.Value), c.DateTime);
   }
   FormatSettings() = saved;
+}
+
+// A value without a date has no text: it would read "0000-00-00" or hold garbage times.
+TEST(qelFuncDateUtil, ValuesWithoutADateRaiseTheConversionError) {
+  const double outside[] = {EncodeDate(1, 1, 1) - 1,
+                            EncodeDate(9999, 12, 31) + 1,
+                            1e300,
+                            std::nan(""),
+                            HUGE_VAL,
+                            -HUGE_VAL};
+  for (double value : outside) {
+    EXPECT_THROW(DateToISOText(value), EConvertError) << value;
+    EXPECT_THROW(TimeToISOText(value), EConvertError) << value;
+    EXPECT_THROW(DateTimeToISOText(value), EConvertError) << value;
+    EXPECT_THROW(DateToIntYMD(value), EConvertError) << value;
+  }
+  const double last = EncodeDate(9999, 12, 31) + EncodeTime(23, 59, 59, 999);
+  EXPECT_EQ(DateTimeToISOText(last), "9999-12-31T23:59:59.999");
+  EXPECT_EQ(DateToIntYMD(last), 99991231);
+  EXPECT_EQ(DateTimeToISOText(EncodeDate(1, 1, 1)), "0001-01-01T00:00:00");
 }
 
 TEST(qelFuncDateUtil, ReadDateTimeWithTLowerTOrBlank) {

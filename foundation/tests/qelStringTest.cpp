@@ -7,6 +7,7 @@
 namespace {
 
 struct WordCase {
+  const char* Name;
   std::string Text;
   TSysCharSet Delims;
   int Count;
@@ -14,6 +15,10 @@ struct WordCase {
   int Position;
   std::string Word;
 };
+
+void PrintTo(const WordCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
 
 class WordTest : public ::testing::TestWithParam<WordCase> {};
 
@@ -28,23 +33,29 @@ INSTANTIATE_TEST_SUITE_P(
     Words, WordTest,
     ::testing::Values(
         // Leading, doubled and trailing delimiters produce no empty words.
-        WordCase{",a,,b,", {U','}, 2, 2, 5, "b"}, WordCase{",a,,b,", {U','}, 2, 3, 0, ""},
-        WordCase{",a,,b,", {U','}, 2, 1, 2, "a"}, WordCase{",a,,b,", {U','}, 2, 0, 0, ""},
-        WordCase{",a,,b,", {U','}, 2, -1, 0, ""}, WordCase{"", {U','}, 0, 1, 0, ""},
-        WordCase{",,,", {U','}, 0, 1, 0, ""}, WordCase{"abc", {U','}, 1, 1, 1, "abc"},
-        WordCase{"abc", {}, 1, 1, 1, "abc"},
+        WordCase{"SecondOfTwo", ",a,,b,", {U','}, 2, 2, 5, "b"},
+        WordCase{"BeyondTheLast", ",a,,b,", {U','}, 2, 3, 0, ""},
+        WordCase{"FirstOfTwo", ",a,,b,", {U','}, 2, 1, 2, "a"},
+        WordCase{"ZerothIsNone", ",a,,b,", {U','}, 2, 0, 0, ""},
+        WordCase{"NegativeIsNone", ",a,,b,", {U','}, 2, -1, 0, ""},
+        WordCase{"EmptyText", "", {U','}, 0, 1, 0, ""},
+        WordCase{"OnlyDelimiters", ",,,", {U','}, 0, 1, 0, ""},
+        WordCase{"NoDelimiterInText", "abc", {U','}, 1, 1, 1, "abc"},
+        WordCase{"EmptyDelimiterSet", "abc", {}, 1, 1, 1, "abc"},
         // A set of several delimiters.
-        WordCase{"2016-07-25T17:21:42", {U'-', U'T', U':'}, 6, 4, 12, "17"},
-        WordCase{"a b\tc", {U' ', U'\t'}, 3, 3, 5, "c"},
+        WordCase{"SeveralDelimiters", "2016-07-25T17:21:42", {U'-', U'T', U':'}, 6, 4, 12, "17"},
+        WordCase{"BlankAndTab", "a b\tc", {U' ', U'\t'}, 3, 3, 5, "c"},
         // Positions count characters, not bytes: "ä" and "€" are one character each.
-        WordCase{"ä,€uro,ß", {U','}, 3, 2, 3, "€uro"}, WordCase{"ä,€uro,ß", {U','}, 3, 3, 8, "ß"},
+        WordCase{"PositionInCharacters", "ä,€uro,ß", {U','}, 3, 2, 3, "€uro"},
+        WordCase{"LastInCharacters", "ä,€uro,ß", {U','}, 3, 3, 8, "ß"},
         // A Latin-1 delimiter (code 167) inside UTF-8 text.
-        WordCase{"x§yy§z", {U'§'}, 3, 3, 6, "z"},
+        WordCase{"Latin1Delimiter", "x§yy§z", {U'§'}, 3, 3, 6, "z"},
         // Characters above 255 are never delimiters, even when asked for.
-        WordCase{"a€b", {U'€'}, 1, 1, 1, "a€b"},
+        WordCase{"NoDelimiterAbove255", "a€b", {U'€'}, 1, 1, 1, "a€b"},
         // "Ă" (U+0102) is encoded C4 82; its bytes must not match the delimiter code 0x82
         // or 0xC4 ("Ä" is U+00C4).
-        WordCase{"ĂÄĂ", {U'Ä'}, 2, 2, 3, "Ă"}));
+        WordCase{"MultiByteCharacterNotSplit", "ĂÄĂ", {U'Ä'}, 2, 2, 3, "Ă"}),
+    ::testing::PrintToStringParamName());
 
 TEST(qelString, CharSetHoldsCodesUpTo255) {
   TSysCharSet s{U'a', U'\xFF', U'\x100'};

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "foundation/qelVariant.h"
 #include "platform/rtl/DateTime.h"
@@ -141,6 +142,35 @@ TEST_F(qelXMLDocumentTest, ChildIteration) {
   for (const Step& s : steps)
     EXPECT_EQ(Describe(FNav.GetNextChildNode(s.Name, s.Parent, s.FromFirst)), s.Expected)
         << "step " << i++;
+}
+
+// A processing instruction reports its target as its name; paths and child iteration take
+// elements only, so one named like an element before it is passed over.
+TEST(qelXMLDocumentElementsOnly, ProcessingInstructionsNamedLikeElementsAreSkipped) {
+  TqelXMLDocument doc;
+  doc.SetxmlText(
+      "<DataObject><?Tables first?><Tables><?Table t?><Table Name=\"A\"/></Tables>"
+      "<Fields><?Field f?><Field Name=\"F1\"/><?Field g?><Field Name=\"F2\"/></Fields>"
+      "</DataObject>");
+  TqelXMLElement nav;
+  nav.SetCurrentNode(doc.DocumentElement());
+  nav.SetAllowMissingNodes(false);
+  for (const char* path : {"Tables", "Tables/Table", "Fields/Field"}) {
+    TXMLNode node = nav.GetNodeByName(path);
+    ASSERT_TRUE(node) << path;
+    EXPECT_EQ(node.NodeType(), TXMLNodeType::Element) << path;
+  }
+  EXPECT_EQ(Describe(nav.GetNodeByName("Tables/Table")), "Table[A]");
+  EXPECT_EQ(MessageOf([&] { nav.GetNodeByName("Tables/t"); }),
+            "Element oder Atribut 'Tables/t' in Pfad '#document/DataObject' wurde nicht "
+            "gefunden.");
+  const TXMLNode fields = nav.GetNodeByName("Fields");
+  std::vector<std::string> got;
+  for (TXMLNode f = nav.GetNextChildNode("Field", fields, true); f;
+       f = nav.GetNextChildNode("Field", fields))
+    got.push_back(Describe(f) + (f.NodeType() == TXMLNodeType::Element ? "" : " (no element)"));
+  EXPECT_EQ(got, (std::vector<std::string>{"Field[F1]", "Field[F2]"}));
+  EXPECT_EQ(Describe(nav.GetNextChildNode("Tables", doc.DocumentElement(), true)), "Tables[]");
 }
 
 TEST_F(qelXMLDocumentTest, ChildIterationFromCurrentNode) {

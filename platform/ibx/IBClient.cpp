@@ -67,4 +67,11 @@ void RaiseStatus(Firebird::IStatus* AStatus) {
   throw EIBError(StatusText(AStatus), code);
 }
 
+void CheckNoNul(const std::string& AText) {
+  size_t at = AText.find('\0');
+  if (at != std::string::npos)
+    throw EIBError("Die SQL-Anweisung enthält an Position " + std::to_string(at + 1) +
+                   " ein NUL-Zeichen und wird nicht ausgeführt");
+}
+
 }  // namespace qel::ibx

@@ -27,6 +27,11 @@ std::string StatusText(Firebird::IStatus* AStatus);
 // Raises EIBError with the status vector's text and first error code.
 [[noreturn]] void RaiseStatus(Firebird::IStatus* AStatus);
 
+// Raises EIBError when a statement text holds a NUL character: the engine ends a statement
+// there even when it is given the length, so "delete from T<NUL> where ..." would run as
+// "delete from T".
+void CheckNoNul(const std::string& AText);
+
 // A status object with its throwing wrapper, disposed with the holder. Calls through the
 // wrapper raise Firebird::FbException; components translate it with Guard at their boundary.
 class TStatus {

@@ -110,6 +110,9 @@ TCreateClauses ParseCreateClauses(const TStringList& AParams) {
       if (!keyword("set")) throw EIBError("CREATE DATABASE: CHARACTER SET erwartet");
       ++i;
       result.CharSet = value("DEFAULT CHARACTER SET");
+    } else if (tokens[i].Quoted) {
+      // A quoted text may be a password whose keyword is missing or misspelt: never shown.
+      throw EIBError("CREATE DATABASE: eine Zeichenkette steht an Stelle einer Klausel");
     } else {
       throw EIBError("CREATE DATABASE: die Klausel " + tokens[i].Text + " wird nicht unterstützt");
     }
@@ -166,8 +169,8 @@ void TIBDatabase::SetDatabaseName(const std::string& AValue) {
 }
 
 void TIBDatabase::SetSQLDialect(int AValue) {
-  if (AValue != 1 && AValue != 3)
-    throw EIBError("Ungültiger SQL-Dialekt " + std::to_string(AValue) + " (erlaubt: 1 oder 3)");
+  if (AValue < 1 || AValue > 3)
+    throw EIBError("Ungültiger SQL-Dialekt " + std::to_string(AValue) + " (erlaubt: 1, 2 oder 3)");
   FSQLDialect = AValue;
 }
 
@@ -189,6 +192,7 @@ void TIBDatabase::AttachWith(const std::vector<unsigned char>& ADpb, bool ACreat
     FAttachment = ACreate ? Dispatcher()->createDatabase(&st, FDatabaseName.c_str(), len, dpb)
                           : Dispatcher()->attachDatabase(&st, FDatabaseName.c_str(), len, dpb);
   });
+  ++FAttachCount;
 }
 
 void TIBDatabase::Open() {
@@ -209,7 +213,13 @@ void TIBDatabase::Open() {
         if (!SameText(Trim(value), kConnectionCharSet))
           throw EIBError("Verbindungen verwenden immer den Zeichensatz UTF8, nicht " + value);
       } else {
-        throw EIBError("Unbekannter Verbindungsparameter " + FParams.Strings(i));
+        // A plain name is shown, nothing else: an entry that is no name=value pair (a clause
+        // line "user '...' password '...'") may hold a password.
+        bool plain = !name.empty() && std::all_of(name.begin(), name.end(), [](unsigned char c) {
+          return std::isalnum(c) != 0 || c == '_';
+        });
+        throw EIBError(plain ? "Unbekannter Verbindungsparameter " + name
+                             : "Ungültiger Verbindungsparameter in Zeile " + std::to_string(i + 1));
       }
     }
     dpb.Add(isc_dpb_lc_ctype, kConnectionCharSet);

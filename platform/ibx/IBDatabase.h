@@ -47,11 +47,12 @@ class TIBDatabase : public TObject {
   // Raises EIBError while connected.
   void SetDatabaseName(const std::string& AValue);
   // Connect parameters as name=value entries: "user_name", "password", "sql_role_name" and
-  // "lc_ctype" (only UTF8). CreateDatabase reads clause lines instead (see there).
+  // "lc_ctype" (only UTF8). CreateDatabase reads clause lines instead (see there). Messages
+  // about them never show a value, which may be a password.
   TStringList& Params() { return FParams; }
   const TStringList& Params() const { return FParams; }
   int SQLDialect() const { return FSQLDialect; }
-  // 1 or 3; raises EIBError for other values.
+  // 1, 2 or 3 (the dialects the engine knows); raises EIBError for other values.
   void SetSQLDialect(int AValue);
   // Kept for the component's shape; nothing ever prompts.
   bool LoginPrompt() const { return FLoginPrompt; }
@@ -62,6 +63,9 @@ class TIBDatabase : public TObject {
   void SetDefaultTransaction(TIBTransaction* AValue);
 
   bool Connected() const { return FAttachment != nullptr; }
+  // How often the database has been attached (opened or created): tells a holder whether the
+  // attachment is still the one it began work in.
+  unsigned AttachCount() const { return FAttachCount; }
   void SetConnected(bool AValue) { AValue ? Open() : Close(); }
   // Attaches with the connect parameters; client-library errors raise EIBError.
   void Open();
@@ -97,6 +101,7 @@ class TIBDatabase : public TObject {
   bool FLoginPrompt = false;
   TIBTransaction* FDefaultTransaction = nullptr;
   Firebird::IAttachment* FAttachment = nullptr;
+  unsigned FAttachCount = 0;
   std::vector<TIBClientObject*> FClients;
   std::vector<TIBTransaction*> FTransactions;
 };

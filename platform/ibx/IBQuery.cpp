@@ -240,7 +240,13 @@ void TIBQuery::SetTransaction(TIBTransaction* AValue) {
 void TIBQuery::SetSQL(const std::string& AText) {
   Close();
   Unprepare();
-  FSQL.SetText(AText);
+  FSQLText = AText;
+}
+
+TStringList TIBQuery::SQL() const {
+  TStringList lines;
+  lines.SetText(FSQLText);
+  return lines;
 }
 
 TIBTransaction& TIBQuery::RunTransaction() const {
@@ -258,15 +264,17 @@ void TIBQuery::Prepare() {
   if (Prepared()) return;
   TIBTransaction& tra = RunTransaction();
   FDatabase->CheckActive();
-  std::string text = FSQL.Text();
+  const std::string& text = FSQLText;
   if (Trim(text).empty()) throw EIBError("Die SQL-Anweisung der Abfrage ist leer");
+  CheckNoNul(text);
   tra.EnsureStarted();
   TState& s = *FState;
   Guard([&] {
     Firebird::ThrowStatusWrapper* st = s.Status.Get();
-    TFbRef<Firebird::IStatement> stmt(FDatabase->Handle()->prepare(
-        st, tra.Handle(), 0, text.c_str(), static_cast<unsigned>(FDatabase->SQLDialect()),
-        Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+    TFbRef<Firebird::IStatement> stmt(
+        FDatabase->Handle()->prepare(st, tra.Handle(), static_cast<unsigned>(text.size()),
+                                     text.data(), static_cast<unsigned>(FDatabase->SQLDialect()),
+                                     Firebird::IStatement::PREPARE_PREFETCH_METADATA));
     TFbRef<Firebird::IMessageMetadata> meta(stmt->getOutputMetadata(st));
     std::vector<TColumn> columns;
     unsigned count = meta->getCount(st);

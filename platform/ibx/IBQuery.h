@@ -29,13 +29,17 @@ class TIBQuery : public TDataSet, private TIBClientObject {
   TIBTransaction* Transaction() const { return FTransaction; }
   void SetTransaction(TIBTransaction* AValue);
 
-  // The SQL text as lines.
-  const TStringList& SQL() const { return FSQL; }
+  // The SQL text exactly as set: it reaches the engine byte for byte (line breaks inside
+  // literals included).
+  const std::string& SQLText() const { return FSQLText; }
+  // The SQL text split into lines, for callers that want lines.
+  TStringList SQL() const;
   // Replaces the SQL text; an open query is closed and the prepared statement dropped.
   void SetSQL(const std::string& AText);
 
-  // Prepares the statement (opening prepares on its own). Raises EIBError without database or
-  // for the server's errors.
+  // Prepares the statement (opening prepares on its own). Raises EIBError without database, for
+  // a text holding a NUL character (the engine would end the statement there) or for the
+  // server's errors.
   void Prepare();
   void Unprepare();
   bool Prepared() const;
@@ -64,7 +68,7 @@ class TIBQuery : public TDataSet, private TIBClientObject {
   TIBDatabase* FDatabase = nullptr;
   TIBTransaction* FTransaction = nullptr;
   TIBTransaction* FCursorTransaction = nullptr;  // the transaction the open cursor lives in
-  TStringList FSQL;
+  std::string FSQLText;
   int FRowsAffected = -1;
   std::unique_ptr<TState> FState;
 };

@@ -1,9 +1,16 @@
 #pragma once
 // The InterBase client script component: validates and executes a text of several SQL
-// statements. Statements end with the terminator (";" unless "SET TERM" changes it, as trigger
-// and procedure bodies need); "--" and "/* */" comments and quoted texts may hold the
-// terminator; "COMMIT" and "ROLLBACK" end the script's transaction; "SET AUTODDL ON|OFF"
-// switches the commit after each DDL statement. A last statement without terminator runs too.
+// statements, written as for the engine's command-line tool. Statements end with the
+// terminator (";" unless "SET TERM" changes it, as trigger and procedure bodies need; any
+// length, with or without a blank before it); comments, string literals and quoted
+// identifiers may hold the terminator. A last statement without terminator runs too.
+// Client-side commands never reach the server: "COMMIT" and "ROLLBACK" end the script's
+// transaction; "SET AUTODDL ON|OFF" switches the commit after each DDL statement;
+// "SET SQL DIALECT n" is accepted when n is the database's dialect; "SET NAMES UTF8" and the
+// display settings of the command-line tool (ECHO, LIST, BAIL, COUNT, ...) are ignored;
+// "CREATE DATABASE" and "CONNECT" are refused, since a script runs on the database it is
+// given. Like a session of the command-line tool, the component keeps the terminator and the
+// AUTODDL setting a run leaves for its next run.
 
 #include <string>
 #include <vector>
@@ -18,6 +25,8 @@ struct TIBScriptStatement {
     ksRollback,    // ROLLBACK [WORK] [RETAIN]
     ksSetTerm,     // SET TERM: Text is the new terminator (already applied while parsing)
     ksSetAutoDDL,  // SET AUTODDL ON|OFF: Text is "ON" or "OFF"
+    ksSetDialect,  // SET SQL DIALECT n: Text is n
+    ksIgnored,     // a display setting of the command-line tool or SET NAMES UTF8: Text as written
   };
   TKind Kind = TKind::ksSQL;
   std::string Text;
@@ -39,20 +48,25 @@ class TIBScript : public TObject, private TIBClientObject {
   // The transaction the statements run in; the database's default transaction when none.
   TIBTransaction* Transaction() const { return FTransaction; }
   void SetTransaction(TIBTransaction* AValue);
-  TStringList& Script() { return FScript; }
-  // The terminator a run starts with (";" by default).
+  // The script text; statements reach the engine byte for byte as they stand in it.
+  const std::string& Script() const { return FScript; }
+  void SetScript(const std::string& AValue) { FScript = AValue; }
+  // The terminator in force: a run starts with it (";" by default) and leaves the one its last
+  // executed SET TERM set.
   const std::string& Terminator() const { return FTerminator; }
   void SetTerminator(const std::string& AValue) { FTerminator = AValue; }
   // Commit (retaining) after every DDL statement so that later statements see the new
-  // objects; on by default.
+  // objects; on by default; a run's SET AUTODDL changes it.
   bool AutoDDL() const { return FAutoDDL; }
   void SetAutoDDL(bool AValue) { FAutoDDL = AValue; }
 
   // Parses the script; raises EIBError "Skriptfehler in Zeile <n>: ..." for an unterminated
-  // comment or quoted text or a SET TERM without a terminator.
+  // comment or quoted text, a NUL character, a SET TERM without a usable terminator, an
+  // unknown client-side setting, CREATE DATABASE or CONNECT.
   void ValidateScript();
   // Parses and runs every statement in order, starting the transaction when it is not active.
-  // The first failing statement stops the run; its EIBError propagates.
+  // The first failing statement stops the run; its EIBError propagates. SET SQL DIALECT with
+  // another dialect than the database's raises EIBError when it is reached.
   void ExecuteScript();
   // Statements of the last run that reached the server.
   int StatementsExecuted() const { return FStatementsExecuted; }
@@ -70,7 +84,7 @@ class TIBScript : public TObject, private TIBClientObject {
 
   TIBDatabase* FDatabase = nullptr;
   TIBTransaction* FTransaction = nullptr;
-  TStringList FScript;
+  std::string FScript;
   std::string FTerminator = ";";
   bool FAutoDDL = true;
   int FStatementsExecuted = 0;

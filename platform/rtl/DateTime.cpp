@@ -15,6 +15,9 @@ namespace {
 constexpr int64_t kMSecPerDay = 86400000;
 // Day number of 1899-12-30 when 0001-01-01 is day 0 (proleptic Gregorian calendar).
 constexpr int64_t kEpochOffset = 693593;
+// Date parts of 0001-01-01 and 9999-12-31.
+constexpr double kFirstDay = -693593;
+constexpr double kLastDay = 2958465;
 
 // Days from 0001-01-01 (day 0) to the given date.
 int64_t DaysFromCivil(int y, int m, int d) {
@@ -100,6 +103,11 @@ void DecodeDate(TDateTime ADate, int& AYear, int& AMonth, int& ADay) {
 }
 
 void DecodeTime(TDateTime ATime, int& AHour, int& AMin, int& ASec, int& AMSec) {
+  if (!std::isfinite(ATime)) {
+    // The fraction would be NaN, and rounding NaN gives an unspecified number.
+    AHour = AMin = ASec = AMSec = 0;
+    return;
+  }
   double frac = std::fabs(ATime - std::trunc(ATime));
   int64_t ms = std::llround(frac * kMSecPerDay);
   if (ms >= kMSecPerDay) ms = kMSecPerDay - 1;
@@ -107,6 +115,17 @@ void DecodeTime(TDateTime ATime, int& AHour, int& AMin, int& ASec, int& AMSec) {
   AMin = static_cast<int>(ms / 60000 % 60);
   ASec = static_cast<int>(ms / 1000 % 60);
   AMSec = static_cast<int>(ms % 1000);
+}
+
+bool IsDateTimeInRange(TDateTime AValue) {
+  // False for NaN as well: every comparison with NaN is false.
+  const double day = std::trunc(AValue);
+  return day >= kFirstDay && day <= kLastDay;
+}
+
+void CheckDateTimeRange(TDateTime AValue) {
+  if (!IsDateTimeInRange(AValue))
+    throw EConvertError("'" + FloatToStr(AValue, '.') + "' ist kein gültiges Datum und Uhrzeit");
 }
 
 int DayOfWeek(TDateTime ADate) {
@@ -240,7 +259,7 @@ TDateTime StrToDateTime(const std::string& AText) {
     return parts;
   };
   auto number = [&](const std::string& s) {
-    int64_t v;
+    int64_t v = 0;
     if (s.empty() || !TryStrToInt64(s, v) || v < 0 || v > 99999) fail();
     return static_cast<int>(v);
   };

@@ -11,9 +11,17 @@ TDateTime EncodeDate(int AYear, int AMonth, int ADay);
 TDateTime EncodeTime(int AHour, int AMin, int ASec, int AMSec);
 bool TryEncodeDate(int AYear, int AMonth, int ADay, TDateTime& AResult);
 bool TryEncodeTime(int AHour, int AMin, int ASec, int AMSec, TDateTime& AResult);
+// A value without a date (before 1 January 0001, beyond 31 December 9999, NaN, infinity)
+// decodes to 0/0/0, as the platform decodes it; CheckDateTimeRange refuses such values.
 void DecodeDate(TDateTime ADate, int& AYear, int& AMonth, int& ADay);
-// The time of day rounded to the millisecond.
+// The time of day rounded to the millisecond; 0:00 for NaN and infinity.
 void DecodeTime(TDateTime ATime, int& AHour, int& AMin, int& ASec, int& AMSec);
+// True when the date part of AValue lies from 1 January 0001 to 31 December 9999 (never for NaN
+// or infinity).
+bool IsDateTimeInRange(TDateTime AValue);
+// Raises EConvertError unless IsDateTimeInRange(AValue): for writers of date texts that must
+// not turn a value without a date into "0000-00-00".
+void CheckDateTimeRange(TDateTime AValue);
 bool IsLeapYear(int AYear);
 int DaysInMonth(int AYear, int AMonth);
 // Day of the week, 1 = Sunday ... 7 = Saturday.

@@ -24,32 +24,33 @@ TIniFile::TIniFile(std::string AFileName) : FFileName(std::move(AFileName)) {
       std::string name =
           Trim(line.substr(1, close == std::string::npos ? std::string::npos : close - 1));
       // A section that appears twice continues the first one.
-      current = const_cast<Section*>(FindSection(name));
-      if (!current) current = &FSections.emplace_back(Section{name, {}});
+      auto [at, added] = FSectionIndex.try_emplace(LowerCase(name), FSections.size());
+      if (added) FSections.push_back(Section{name, {}, {}});
+      current = &FSections[at->second];
       continue;
     }
     size_t eq = line.find('=');
     if (!current || eq == std::string::npos) continue;
     std::string key = Trim(line.substr(0, eq));
-    bool known = false;
-    for (const auto& kv : current->Keys) known = known || SameText(kv.first, key);
-    if (!known) current->Keys.emplace_back(key, Trim(line.substr(eq + 1)));
+    // The first value of a key wins.
+    if (current->KeyIndex.try_emplace(LowerCase(key), current->Keys.size()).second)
+      current->Keys.emplace_back(key, Trim(line.substr(eq + 1)));
   }
 }
 
 TIniFile::~TIniFile() = default;
 
 const TIniFile::Section* TIniFile::FindSection(const std::string& AName) const {
-  for (const Section& s : FSections)
-    if (SameText(s.Name, AName)) return &s;
-  return nullptr;
+  auto at = FSectionIndex.find(LowerCase(AName));
+  return at == FSectionIndex.end() ? nullptr : &FSections[at->second];
 }
 
 std::string TIniFile::ReadString(const std::string& ASection, const std::string& AKey,
                                  const std::string& ADefault) const {
-  if (const Section* s = FindSection(ASection))
-    for (const auto& kv : s->Keys)
-      if (SameText(kv.first, AKey)) return kv.second;
+  if (const Section* s = FindSection(ASection)) {
+    auto at = s->KeyIndex.find(LowerCase(AKey));
+    if (at != s->KeyIndex.end()) return s->Keys[at->second].second;
+  }
   return ADefault;
 }
 

@@ -5,6 +5,7 @@
 // a file without sections. The file is read once, when the object is created.
 
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 class TIniFile {
@@ -22,11 +23,16 @@ class TIniFile {
   bool SectionExists(const std::string& ASection) const;
 
  private:
+  // Names are looked up by their lower-case form (which SameText agrees with), so reading a file
+  // and every lookup cost the same whatever the number of sections and keys.
+  using TNameIndex = std::unordered_map<std::string, size_t>;
   struct Section {
     std::string Name;
     std::vector<std::pair<std::string, std::string>> Keys;
+    TNameIndex KeyIndex;
   };
   const Section* FindSection(const std::string& AName) const;
   std::string FFileName;
   std::vector<Section> FSections;
+  TNameIndex FSectionIndex;
 };

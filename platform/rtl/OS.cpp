@@ -1,5 +1,6 @@
 #include "platform/rtl/OS.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -64,13 +65,35 @@ std::string ExtractFileExt(const std::string& AFileName) {
 }
 
 std::string LoadFileToString(const std::string& AFileName) {
-  std::ifstream in(AFileName, std::ios::binary);
-  if (!in)
-    throw EFOpenError("Datei " + AFileName + " kann nicht geöffnet werden. " +
-                      std::strerror(errno));
-  std::ostringstream buf;
-  buf << in.rdbuf();
-  return buf.str();
+  auto fail = [&](int AError) {
+    return EFOpenError("Datei " + AFileName + " kann nicht geöffnet werden. " +
+                       std::strerror(AError));
+  };
+  int fd = open(AFileName.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) throw fail(errno);
+  // A folder opens for reading too and would read as an empty file.
+  struct stat st {};
+  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
+    int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    close(fd);
+    throw fail(error);
+  }
+  std::string data;
+  char buf[65536];
+  for (;;) {
+    ssize_t n = read(fd, buf, sizeof buf);
+    if (n > 0) {
+      data.append(buf, static_cast<size_t>(n));
+    } else if (n == 0) {
+      break;
+    } else if (errno != EINTR) {
+      int error = errno;
+      close(fd);
+      throw fail(error);
+    }
+  }
+  close(fd);
+  return data;
 }
 
 void SaveStringToFile(const std::string& AFileName, const std::string& AContent) {

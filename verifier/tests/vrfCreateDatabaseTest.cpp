@@ -226,6 +226,11 @@ struct TSampleDefinition {
   std::vector<std::string> OtherViews;    // further views that must exist
 };
 
+// A sample is named by its file.
+void PrintTo(const TSampleDefinition& ASample, std::ostream* AOut) {
+  *AOut << ASample.File;
+}
+
 const TSampleDefinition SampleDefinitions[] = {
     {"objDOBase.dod",
      "Obj_ID",

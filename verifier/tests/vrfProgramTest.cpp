@@ -16,6 +16,10 @@ struct TCommandLineCase {
   std::string ErrPart;  // expected in the error stream ("" for an empty stream)
 };
 
+void PrintTo(const TCommandLineCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
 class vrfProgramCommandLine : public testing::TestWithParam<TCommandLineCase> {};
 
 TEST_P(vrfProgramCommandLine, ExitCodeAndMessages) {

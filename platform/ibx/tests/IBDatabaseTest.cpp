@@ -47,18 +47,29 @@ TEST(IBDatabase, ClosesOpensAndDrops) {
   EXPECT_FALSE(FileExists(db.Folder.File("test.fdb")));
 }
 
+// An unknown clause is named; a quoted text that is no clause's value is not shown: it may be
+// a password whose keyword was misspelt.
 TEST(IBDatabase, RefusesAnUnknownCreateClause) {
   TTempFolder folder;
-  TIBDatabase db;
-  db.SetDatabaseName(folder.File("x.fdb"));
-  db.Params().Add("user 'SYSDBA' length 20");
-  try {
-    db.CreateDatabase();
-    FAIL() << "no exception";
-  } catch (const EIBError& e) {
-    EXPECT_EQ(e.Message(), "CREATE DATABASE: die Klausel length wird nicht unterstützt");
+  const std::pair<const char*, const char*> cases[] = {
+      {"user 'SYSDBA' length 20", "CREATE DATABASE: die Klausel length wird nicht unterstützt"},
+      {"user 'SYSDBA' passwort 'Geheim-4711'",
+       "CREATE DATABASE: die Klausel passwort wird nicht unterstützt"},
+      {"user 'SYSDBA' 'Geheim-4711'",
+       "CREATE DATABASE: eine Zeichenkette steht an Stelle einer Klausel"},
+  };
+  for (const auto& [clauses, message] : cases) {
+    TIBDatabase db;
+    db.SetDatabaseName(folder.File("x.fdb"));
+    db.Params().Add(clauses);
+    try {
+      db.CreateDatabase();
+      ADD_FAILURE() << "no exception for " << clauses;
+    } catch (const EIBError& e) {
+      EXPECT_EQ(e.Message(), message);
+    }
+    EXPECT_FALSE(FileExists(folder.File("x.fdb")));
   }
-  EXPECT_FALSE(FileExists(folder.File("x.fdb")));
 }
 
 TEST(IBDatabase, ReportsTheStatusVectorOfAFailedAttach) {
@@ -80,9 +91,11 @@ TEST(IBDatabase, ReportsTheStatusVectorOfAFailedAttach) {
 
 TEST(IBDatabase, ChecksItsSettings) {
   TIBDatabase db;
-  EXPECT_THROW(db.SetSQLDialect(2), EIBError);
-  db.SetSQLDialect(1);
-  EXPECT_EQ(db.SQLDialect(), 1);
+  for (int dialect : {0, 4, -1}) EXPECT_THROW(db.SetSQLDialect(dialect), EIBError) << dialect;
+  for (int dialect : {2, 1}) {
+    db.SetSQLDialect(dialect);
+    EXPECT_EQ(db.SQLDialect(), dialect);
+  }
   db.Params().Add("lc_ctype=WIN1252");
   db.SetDatabaseName("/nowhere/x.fdb");
   try {

@@ -40,7 +40,7 @@ TIBTestDatabase::~TIBTestDatabase() {
 void TIBTestDatabase::Exec(const std::string& AScript) {
   TIBScript script;
   script.SetDatabase(Database.get());
-  script.Script().SetText(AScript);
+  script.SetScript(AScript);
   script.ExecuteScript();
   if (Transaction->InTransaction()) Transaction->Commit();
 }

@@ -74,6 +74,39 @@ TEST(DateTime, DecodeOfValuesWithoutADate) {
   EXPECT_EQ(y + m + d, 0);
   DecodeDate(std::nan(""), y, m, d);
   EXPECT_EQ(y + m + d, 0);
+  for (double value : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+    int h = -1, n = -1, s = -1, ms = -1;
+    DecodeTime(value, h, n, s, ms);
+    EXPECT_EQ(std::abs(h) + std::abs(n) + std::abs(s) + std::abs(ms), 0) << value;
+  }
+}
+
+// The range ends at the first and the last day, whatever the time of day.
+TEST(DateTime, RangeCheckAcceptsTheYears1To9999Only) {
+  const TDateTime first = EncodeDate(1, 1, 1), last = EncodeDate(9999, 12, 31);
+  for (double value : {first, first - 0.99, last, last + 0.99, 0.0, -1.25})
+    EXPECT_NO_THROW(CheckDateTimeRange(value)) << value;
+  struct Case {
+    double Value;
+    const char* Message;
+  };
+  const Case outside[] = {
+      {first - 1, "'-693594' ist kein gültiges Datum und Uhrzeit"},
+      {last + 1, "'2958466' ist kein gültiges Datum und Uhrzeit"},
+      {1e300, "'1E300' ist kein gültiges Datum und Uhrzeit"},
+      {std::nan(""), "'NAN' ist kein gültiges Datum und Uhrzeit"},
+      {HUGE_VAL, "'INF' ist kein gültiges Datum und Uhrzeit"},
+      {-HUGE_VAL, "'-INF' ist kein gültiges Datum und Uhrzeit"},
+  };
+  for (const Case& c : outside) {
+    EXPECT_FALSE(IsDateTimeInRange(c.Value)) << c.Message;
+    try {
+      CheckDateTimeRange(c.Value);
+      ADD_FAILURE() << c.Message;
+    } catch (const EConvertError& e) {
+      EXPECT_STREQ(e.what(), c.Message);
+    }
+  }
 }
 
 TEST(DateTime, Calendar) {

@@ -58,6 +58,34 @@ TEST_F(IniFileTest, SectionsAndKeysInFileOrderWithoutCase) {
   EXPECT_TRUE(ini.ReadSection("Nope").empty());
 }
 
+// A large file keeps the rules of a small one: sections and keys in file order, the first value of
+// a key wins (in any letter case), a repeated section continues the first one.
+TEST_F(IniFileTest, LargeFileKeepsFirstValuesAndFileOrder) {
+  const int kSections = 3000, kKeys = 20;
+  std::string text;
+  for (int pass = 0; pass < 2; ++pass)
+    for (int s = 0; s < kSections; ++s) {
+      // The second pass repeats every section in upper case with new values and one new key.
+      text += (pass ? "[SECTION" : "[Section") + std::to_string(s) + "]\n";
+      for (int k = 0; k < kKeys; ++k)
+        text += (pass ? "KEY" : "Key") + std::to_string(k) + "=" + std::to_string(pass) + "\n";
+      if (pass) text += "Late=" + std::to_string(s) + "\n";
+    }
+  TIniFile ini(Write(text));
+  std::vector<std::string> sections = ini.ReadSections();
+  ASSERT_EQ(sections.size(), static_cast<size_t>(kSections));
+  std::vector<std::string> keys;
+  for (int k = 0; k < kKeys; ++k) keys.push_back("Key" + std::to_string(k));
+  keys.push_back("Late");
+  for (int s = 0; s < kSections; s += 499) {
+    const std::string name = "Section" + std::to_string(s);
+    EXPECT_EQ(sections[s], name);
+    EXPECT_EQ(ini.ReadSection("SECTION" + std::to_string(s)), keys) << name;
+    EXPECT_EQ(ini.ReadString(name, "key7", "-"), "0") << name;
+    EXPECT_EQ(ini.ReadString(name, "LATE", "-"), std::to_string(s)) << name;
+  }
+}
+
 TEST_F(IniFileTest, ByteOrderMarkIsSkipped) {
   for (const std::string& bom : {std::string("\xEF\xBB\xBF"), std::string()}) {
     TIniFile ini(Write(bom + "[Größe]\nÄ=ö\n"));

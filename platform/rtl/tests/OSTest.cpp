@@ -83,6 +83,18 @@ TEST_F(OSFolderTest, FoldersAndFiles) {
   EXPECT_THROW(SaveStringToFile(FDir + "missing/x.txt", "x"), EFCreateError);
 }
 
+// A folder opens for reading on this system and would read as an empty file.
+TEST_F(OSFolderTest, LoadFileToStringRefusesAFolderNamingIt) {
+  for (const std::string& folder : {FDir, FDir.substr(0, FDir.size() - 1)}) {
+    try {
+      LoadFileToString(folder);
+      ADD_FAILURE() << "no exception for " << folder;
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.Message(), "Datei " + folder + " kann nicht geöffnet werden. Is a directory");
+    }
+  }
+}
+
 TEST(OS, FileNameParts) {
   EXPECT_EQ(ExtractFilePath("/apps/stock/Bin/qelShowcase"), "/apps/stock/Bin/");
   EXPECT_EQ(ExtractFilePath("qelShowcase"), "");

@@ -53,6 +53,10 @@ struct EncodingCase {
   std::string SavedMarker;  // how "ü" looks in the saved file
 };
 
+void PrintTo(const EncodingCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Label;
+}
+
 class XmlEncodingTest : public XmlDocumentTest,
                         public ::testing::WithParamInterface<EncodingCase> {};
 
