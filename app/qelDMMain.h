@@ -3,11 +3,13 @@
 
 #include "app/qelAppServiceProvider.h"
 
-class TmodMain {
+// A module is an object of its own so that it can own the components of others (the main
+// connection's).
+class TmodMain : public TObject {
  public:
   TmodMain() = default;
   // Unregisters (and so frees) the provider this module started.
-  virtual ~TmodMain();
+  ~TmodMain() override;
   TmodMain(const TmodMain&) = delete;
   TmodMain& operator=(const TmodMain&) = delete;
 

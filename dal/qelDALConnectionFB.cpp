@@ -96,6 +96,19 @@ void TqelDALConnectionFB::RetrieveTableList(TStringList& a_slTableNames) {
   for (; !ds.Eof(); ds.Next()) a_slTableNames.Add(Trim(name->AsString()));
 }
 
+std::string TqelDALConnectionFB::CVToString(const Variant& a_vValue) {
+  if (a_vValue.VarType() == varDate) {
+    // Firebird cannot read a text with a time of day as a DATE ("conversion error from
+    // string"), so a date column could be neither compared with nor given a date. A day
+    // without time, written as the day alone, is read by DATE and TIMESTAMP columns alike as
+    // the same instant.
+    const std::string dateTime = CVDateTime(a_vValue.AsDateTime());
+    if (dateTime.ends_with(" 00:00:00")) return "'" + CVDate(a_vValue.AsDateTime()) + "'";
+    return "'" + dateTime + "'";
+  }
+  return TqelDALConnection::CVToString(a_vValue);
+}
+
 std::string TqelDALConnectionFB::CVBoole(bool a_bValue) {
   return a_bValue ? "1" : "0";
 }

@@ -40,6 +40,9 @@ class TqelDALConnectionFB : public TqelDALConnection {
   // Appends the names of the user tables (no views, no system tables), trimmed.
   void RetrieveTableList(TStringList& a_slTableNames) override;
 
+  // As the base, except that a date-time without time of day becomes the day alone
+  // ('2014-07-13'), which DATE columns can read.
+  std::string CVToString(const Variant& a_vValue) override;
   // "1" / "0".
   std::string CVBoole(bool a_bValue) override;
   // "yyyy-mm-dd".

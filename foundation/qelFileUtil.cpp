@@ -49,3 +49,15 @@ void CreatePath(const std::string& APath, unsigned AMode) {
     if (i < count) folder += "/" + StrExtractWord(i + 1, APath, delims);
   }
 }
+
+void CreatePrivatePath(const std::string& ABase, const std::string& ASubPath) {
+  const TSysCharSet delims{U'/'};
+  std::string folder = ABase;
+  for (int i = 1, count = StrWordCount(ASubPath, delims); i <= count; ++i) {
+    folder = AppendBackslash(folder) + StrExtractWord(i, ASubPath, delims);
+    // A level someone else created (between the test and ours, too) or replaced by a link
+    // could let them read the traces or redirect them; it is refused, never used.
+    if (!IsOwnDirectory(folder) && (!CreateDir(folder, 0700) || !IsOwnDirectory(folder)))
+      throw Exception("CreatePath: Kann Verzeichnis '" + folder + "' nicht anlegen");
+  }
+}

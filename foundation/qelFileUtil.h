@@ -25,3 +25,9 @@ bool IsUNCPath(const std::string& APath);
 // Exception "CreatePath: Kann Verzeichnis '<folder>' nicht anlegen"; folders created before the
 // failure stay.
 void CreatePath(const std::string& APath, unsigned AMode = 0777);
+// Creates every missing level of ASubPath below the existing folder ABase with mode 0700, for
+// folders that other users of a shared ABase must neither read nor plant. Every level below
+// ABase, created or found, must be a folder of the running user and no symbolic link; else
+// raises Exception "CreatePath: Kann Verzeichnis '<level>' nicht anlegen" naming that level.
+// ABase itself is trusted as it is.
+void CreatePrivatePath(const std::string& ABase, const std::string& ASubPath);

@@ -1,24 +1,27 @@
 #include "verifier/modVerifierMain.h"
 
-#include "dal/qelDALConnection.h"
-#include "dal/qelDALConnectionManager.h"
-#include "platform/rtl/IniFile.h"
+#include "app/qelAppServiceProviderDB.h"
 
-TmodVerifierMain::TmodVerifierMain()
-    : FConnectionManager(std::make_unique<TqelDALConnectionManager>()) {
-  FASPClass = TqelAppServiceProvider::StaticClassInfo();
+TmodVerifierMain::TmodVerifierMain(std::string AConnectionName)
+    : FConnectionName(std::move(AConnectionName)) {
+  SetAutoConnect(false);
 }
 
-TmodVerifierMain::~TmodVerifierMain() {
-  FConnection.reset();
-  FConnectionManager.reset();
+TqelDALConnectionManager& TmodVerifierMain::ConnectionManager() const {
+  return ASPDB()->ConnectionManager();
+}
+
+const std::string& TmodVerifierMain::ConnectionName() const {
+  return ASPDB()->ConnectionName();
+}
+
+TqelDALConnection* TmodVerifierMain::Connection() const {
+  return ASPDB()->Connection();
 }
 
 bool TmodVerifierMain::StartupRun() {
-  if (!TmodMain::StartupRun()) return false;
-  const TIniFile& config = *ASP()->AppConfig();
-  FConnectionName = config.ReadString("App-Standard", "ConnectionMain", "Main");
-  FConnectionManager->SetCfgFileName(config.FileName());
-  FConnection = FConnectionManager->RetriveConnection(nullptr, FConnectionName);
-  return true;
+  // Before the inherited step, which builds the connection of the provider's section; the
+  // base module's own step (run first there) does nothing the section depends on.
+  if (!FConnectionName.empty()) ASPDB()->SetConnectionName(FConnectionName);
+  return TdmMain::StartupRun();
 }

@@ -1,38 +1,33 @@
 #pragma once
-// The check program's main data module: starts the application service provider like every
-// program of the library (folders derived from the program's own file, "AppConfig.ini" in the
-// configuration folder) and builds the main connection from the INI section that
-// "App-Standard"/"ConnectionMain" names.
+// The check program's main data module: starts up as the demo program does (the database
+// service provider, the main connection from "App-Standard"/"ConnectionMain" working in its
+// "TestDatabaseName"), or on another configured connection, and leaves the connection closed so
+// that the program can create the database first.
 
-#include <memory>
 #include <string>
 
-#include "app/qelDMMain.h"
+#include "app/dmMain.h"
 
 class TqelDALConnection;
 class TqelDALConnectionManager;
 
-class TmodVerifierMain : public TmodMain {
+class TmodVerifierMain : public TdmMain {
  public:
-  // Names TqelAppServiceProvider as the provider class.
-  TmodVerifierMain();
-  // Frees the main connection and the manager before the provider goes.
-  ~TmodVerifierMain() override;
+  // AConnectionName: the INI section of the connection to work on; empty for the main
+  // connection the INI file names.
+  explicit TmodVerifierMain(std::string AConnectionName = std::string());
 
-  // The connection manager; start-up points it at the application INI file.
-  TqelDALConnectionManager& ConnectionManager() const { return *FConnectionManager; }
-  // Section name of the main connection ("Main" when the INI file names none).
-  const std::string& ConnectionName() const { return FConnectionName; }
-  // The main connection, set up but not opened; null before start-up.
-  TqelDALConnection* Connection() const { return FConnection.get(); }
+  // The provider's connection manager, main connection section and main connection (set up,
+  // not opened; null before start-up).
+  TqelDALConnectionManager& ConnectionManager() const;
+  const std::string& ConnectionName() const;
+  TqelDALConnection* Connection() const;
 
  protected:
-  // The inherited step, then points the connection manager at "AppConfig.ini" and builds the
-  // main connection. Raises the manager's exceptions when the section is missing or faulty.
+  // Puts the chosen section in place of the INI file's main connection, then the inherited
+  // start-up.
   bool StartupRun() override;
 
  private:
-  std::unique_ptr<TqelDALConnectionManager> FConnectionManager;
   std::string FConnectionName;
-  std::unique_ptr<TqelDALConnection> FConnection;
 };

@@ -169,6 +169,7 @@ TEST(FBConnectionSetup, WritesLiteralsOfTheFirebirdDialect) {
   EXPECT_EQ(c->CVDate(dt), "2014-07-13");
   EXPECT_EQ(c->CVDateTime(dt), "2014-07-13 08:05:09");
   EXPECT_EQ(c->CVToString(Variant::FromDateTime(dt)), "'2014-07-13 08:05:09'");
+  EXPECT_EQ(c->CVToString(Variant::FromDateTime(EncodeDate(2014, 7, 13))), "'2014-07-13'");
   EXPECT_EQ(c->CVToString(Variant(true)), "1");
   EXPECT_EQ(c->CVToString(Variant("O'Brien")), "'O''Brien'");
 }
@@ -240,6 +241,10 @@ struct TFailedCreateCase {
   const char* Name;
   const char* File;  // below the test folder
 };
+
+void PrintTo(const TFailedCreateCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
 
 class FBFailedCreate : public FBConnectionTest,
                        public testing::WithParamInterface<TFailedCreateCase> {};
@@ -434,6 +439,23 @@ TEST_F(FBConnectionTest, TextLiteralsKeepTheirLineBreaks) {
     Exec("insert into T values (" + std::to_string(i) + ", " + literal + ")");
     EXPECT_EQ(Value("select S from T where N = " + std::to_string(i)).AsString(), text) << literal;
   }
+}
+
+// Date-time literals reach DATE and TIMESTAMP columns, in comparisons and as values.
+TEST_F(FBConnectionTest, DateTimeLiteralsFitDateAndTimestampColumns) {
+  Exec("create table T (D date, TS timestamp);");
+  const TDateTime day = EncodeDate(2023, 6, 1);
+  const std::string dayLiteral = Connection->CVToString(Variant::FromDateTime(day));
+  Exec("insert into T values (" + dayLiteral + ", " + dayLiteral + ")");
+  EXPECT_EQ(Value("select count(*) from T where D = " + dayLiteral + " and TS = " + dayLiteral +
+                  " and D <= " + dayLiteral)
+                .AsInteger(),
+            1);
+  const std::string withTime =
+      Connection->CVToString(Variant::FromDateTime(day + EncodeTime(8, 5, 9, 0)));
+  Exec("update T set TS = " + withTime);
+  EXPECT_EQ(Value("select count(*) from T where TS = " + withTime + " and TS > D").AsInteger(), 1);
+  EXPECT_DOUBLE_EQ(Value("select D from T").AsDateTime(), day);
 }
 
 TEST_F(FBConnectionTest, ListsUserTablesOnly) {

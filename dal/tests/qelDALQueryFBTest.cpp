@@ -147,6 +147,10 @@ struct TLiteralBytesCase {
   std::string Value;
 };
 
+void PrintTo(const TLiteralBytesCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
 class FBQueryLiteralBytes : public FBQueryTest,
                             public testing::WithParamInterface<TLiteralBytesCase> {};
 

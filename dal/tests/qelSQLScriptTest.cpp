@@ -264,6 +264,10 @@ struct TRunCase {
   const char* Expected;
 };
 
+void PrintTo(const TRunCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
 class SQLScriptRun : public SQLScriptTest, public testing::WithParamInterface<TRunCase> {};
 
 TEST_P(SQLScriptRun, BuildsWhatTheScriptDescribes) {
@@ -405,6 +409,10 @@ struct TTransactionCase {
   const char* Rows;  // list(N) of table A afterwards, in insert order
 };
 
+void PrintTo(const TTransactionCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
 class SQLScriptTransactions : public SQLScriptTest,
                               public testing::WithParamInterface<TTransactionCase> {};
 
@@ -462,6 +470,10 @@ struct TFolderCase {
   const char* Script;  // nullptr: the script itself is the folder "sub"
   const char* Folder;  // the path the error names, below the test folder
 };
+
+void PrintTo(const TFolderCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
 
 class SQLScriptFolders : public SQLScriptTest, public testing::WithParamInterface<TFolderCase> {};
 

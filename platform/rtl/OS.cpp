@@ -34,6 +34,12 @@ bool CreateDir(const std::string& APath, unsigned AMode) {
   return mkdir(APath.c_str(), AMode) == 0;
 }
 
+bool IsOwnDirectory(const std::string& APath) {
+  struct stat st {};
+  return !APath.empty() && lstat(APath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
+         st.st_uid == geteuid();
+}
+
 bool DeleteFile(const std::string& AFileName) {
   return unlink(AFileName.c_str()) == 0;
 }

@@ -10,6 +10,8 @@ bool DirectoryExists(const std::string& APath);
 bool FileExists(const std::string& AFileName);
 // Creates one folder (mode 0777 less the umask, or AMode); false when it cannot be created.
 bool CreateDir(const std::string& APath, unsigned AMode = 0777);
+// True when APath itself (a symbolic link is not followed) is a folder of the running user.
+bool IsOwnDirectory(const std::string& APath);
 bool DeleteFile(const std::string& AFileName);
 // Full file name of the running program.
 std::string GetModuleFileName();

@@ -32,6 +32,10 @@ struct TTextCase {
   const char* Text;
 };
 
+void PrintTo(const TTextCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
 class vrfColumnTypeText : public testing::TestWithParam<TTextCase> {};
 
 TEST_P(vrfColumnTypeText, SpellsTheTypeAsSQLDoes) {
@@ -68,6 +72,10 @@ struct THoldCase {
 const std::vector<TvrfColumnType> AllTypes = {
     cSmallint, cInteger, cBigint,    cNumeric52, cDecimal184, cNumeric180, cFloat,    cDouble,
     cDate,     cTime,    cTimestamp, cBoolean,   cChar3,      cVarchar10,  cTextBlob, cBinaryBlob};
+
+void PrintTo(const THoldCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
 
 class vrfColumnCanHold : public testing::TestWithParam<THoldCase> {};
 

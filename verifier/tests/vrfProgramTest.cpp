@@ -40,8 +40,26 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, vrfProgramCommandLine,
     testing::Values(
         TCommandLineCase{
-            "Help", {"--help"}, vrfExitOK, "Aufruf: qelVerifier --create-database", ""},
-        TCommandLineCase{"NoOption", {}, vrfExitUsage, "", "Aufruf: qelVerifier --create-database"},
+            "Help", {"--help"}, vrfExitOK, "Aufruf: qelVerifier [--connection ABSCHNITT]", ""},
+        TCommandLineCase{"List", {"--list"}, vrfExitOK, "\ngroup (2 Prüfungen): ", ""},
+        TCommandLineCase{"ListNamesTheTraceSuite", {"--list"}, vrfExitOK, "\ntrace (", ""},
+        TCommandLineCase{
+            "SuiteWithoutName", {"--suite"}, vrfExitUsage, "", "zu \"--suite\" fehlt der Name"},
+        TCommandLineCase{"UnknownSuite",
+                         {"--suite", "speed"},
+                         vrfExitUsage,
+                         "",
+                         "unbekannte Suite \"speed\" (--list zeigt die Suiten)"},
+        TCommandLineCase{"SuiteWithJob",
+                         {"--suite", "fetch", "--create-database"},
+                         vrfExitUsage,
+                         "",
+                         "\"--suite\" gilt nicht zusammen mit \"--create-database\""},
+        TCommandLineCase{"ConnectionTwice",
+                         {"--connection", "A", "--connection", "B"},
+                         vrfExitUsage,
+                         "",
+                         "\"--connection\" ist doppelt angegeben"},
         TCommandLineCase{"UnknownOption",
                          {"--create-db"},
                          vrfExitUsage,
@@ -66,7 +84,7 @@ INSTANTIATE_TEST_SUITE_P(
                          {"--create-database", "--check-definitions"},
                          vrfExitUsage,
                          "",
-                         "Aufruf: qelVerifier --create-database | --check-definitions"},
+                         "es ist nur eine Aufgabe möglich"},
         TCommandLineCase{"HelpWithJob",
                          {"--help", "--create-database"},
                          vrfExitUsage,
@@ -76,17 +94,25 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(AInfo.param.Name);
     });
 
-// The test program has no Config/ beside its folder, so the main connection ("Main" by
-// default) is not configured: every job fails with the connection manager's message.
+// The test program has no Config/ beside its folder, so no connection is configured: every
+// job fails with the connection manager's message naming the section it looked for.
 TEST(vrfProgram, JobsWithoutConfigurationFailClearly) {
-  for (const char* job : {"--create-database", "--check-definitions"}) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--create-database"}, "Main"},
+      {{"--check-definitions"}, "Main"},
+      {{}, "Main"},
+      {{"--suite", "fetch"}, "Main"},
+      {{"--connection", "Anders", "--suite", "fetch"}, "Anders"},
+      {{"--create-database", "--connection", "Anders"}, "Anders"},
+  };
+  for (const auto& [args, section] : cases) {
     std::ostringstream out, err;
-    EXPECT_EQ(VerifierRun({job}, out, err), vrfExitFailed) << job;
-    EXPECT_NE(
-        err.str().find("EqelDALConnectionManager: ConnectionManager.RetriveConnection('Main'): "
-                       "die angegebene Connection ist nicht konfiguriert"),
-        std::string::npos)
-        << job << ": " << err.str();
+    const std::string call = args.empty() ? "(ohne Angabe)" : args[0];
+    EXPECT_EQ(VerifierRun(args, out, err), vrfExitFailed) << call;
+    EXPECT_NE(err.str().find("EqelDALConnectionManager: ConnectionManager.RetriveConnection('" +
+                             section + "'): die angegebene Connection ist nicht konfiguriert"),
+              std::string::npos)
+        << call << ": " << err.str();
   }
 }
 

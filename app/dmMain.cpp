@@ -1,0 +1,11 @@
+#include "app/dmMain.h"
+
+#include "app/qelAppServiceProviderDB.h"
+#include "dal/qelDALConnection.h"
+#include "platform/rtl/StringList.h"
+
+void TdmMain::MainConnectionPrepare() {
+  TmodDBMain::MainConnectionPrepare();
+  TqelDALConnection& connection = *ASPDB()->Connection();
+  connection.SetActiveDatabase(connection.Parameters().Values("TestDatabaseName"));
+}

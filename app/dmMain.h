@@ -1,0 +1,11 @@
+#pragma once
+// The demo program's data module: the database start-up, working in the test database.
+
+#include "app/qelDMDBMain.h"
+
+class TdmMain : public TmodDBMain {
+ protected:
+  // The inherited step, then the main connection's active database := its parameter
+  // "TestDatabaseName" (empty when the section has none), whatever "Database" says.
+  void MainConnectionPrepare() override;
+};

@@ -1,0 +1,20 @@
+#include "domain/domDOClasses.h"
+
+#include "dataobject/qelDataObjectRegistry.h"
+#include "domain/calDOSDay.h"
+#include "domain/invDOKVAT.h"
+#include "domain/objDOBase.h"
+#include "domain/objDOInventory.h"
+
+extern "C" void qelDomainRegisterClasses() {
+  RegisterDataObjectClass(*TobjDOBase::StaticClassInfo());
+  RegisterDataObjectClass(*TobjDOInventory::StaticClassInfo());
+  RegisterDataObjectClass(*TinvDOKVAT::StaticClassInfo());
+  RegisterDataObjectClass(*TcalDOSDay::StaticClassInfo());
+}
+
+namespace {
+
+const bool Registered = (qelDomainRegisterClasses(), true);
+
+}  // namespace

@@ -1,0 +1,23 @@
+#pragma once
+// Inventory objects: each is an object row (written through a TobjDOBase) and an inventory row
+// with the same key, written together in the inventory's transaction.
+
+#include "dataobject/qelDataObject.h"
+
+class TobjDOInventory : public TqelDataObject {
+ public:
+  QEL_DECLARE_CLASS(TqelDataObjectClass)
+  TobjDOInventory(TCreateKey AKey, TqelDALConnection& AConnection)
+      : TqelDataObject(AKey, AConnection) {}
+
+ protected:
+  // A new inventory object has the object type "INV".
+  void DoAfterInsert() override;
+  // Writes the object row (inserted, or fetched by the inventory's key and edited) with the
+  // object fields of this one; a new row's key becomes the inventory's key. True when the object
+  // row was written. Raises EqelDataObject, writing nothing, when the inventory is neither
+  // inserting nor editing, and what the object row's operations raise.
+  bool DoBeforePost() override;
+  // Deletes the object row after the inventory row.
+  void DoAfterDelete(const Variant& APKValue) override;
+};

@@ -1,0 +1,48 @@
+#pragma once
+// The edit form: shows one row in a mode (browse, edit, new) and prepares itself in a fixed
+// order of overridable steps. An edit host embeds it and shows it modally.
+
+#include "forms/qelFCommon.h"
+#include "platform/rtl/Variant.h"
+
+// How a list opens its edit form.
+enum class TqelEditMode { emBrowse = 0, emEdit = 1, emNew = 2 };
+
+class TqelFrmCommonEdit : public TfrmCommon {
+  Q_OBJECT
+
+ public:
+  QEL_DECLARE_CLASS(TfrmCommonClass)
+  explicit TqelFrmCommonEdit(QWidget* AOwner = nullptr);
+
+  // Key of the row to show; the host writes it before the form starts.
+  const Variant& PKValue() const { return FPKValue; }
+  void SetPKValue(const Variant& AValue) { FPKValue = AValue; }
+  // Mode of the current start.
+  TqelEditMode EditMode() const { return FEditMode; }
+
+  // Set the mode and prepare the form (PrepareForm); errors of the preparation propagate.
+  void StartBrowse();
+  void StartEdit();
+  void StartNew();
+
+ protected:
+  // The preparation steps, each doing nothing by default. PrepareForm runs Step1, then
+  // Step2 to Step9; when one of those raises, PrepareFailed runs and the error propagates.
+  virtual void PrepareStep3() {}
+  virtual void PrepareStep6() {}
+  virtual void PrepareStep1() {}
+  virtual void PrepareStep9() {}
+  virtual void PrepareFailed() {}
+  virtual void PrepareStep2() {}
+  virtual void PrepareStep4() {}
+  virtual void PrepareStep5() {}
+  virtual void PrepareStep7() {}
+  virtual void PrepareStep8() {}
+
+  // Runs the preparation steps under the wait cursor.
+  void PrepareForm();
+
+  Variant FPKValue;
+  TqelEditMode FEditMode = TqelEditMode::emBrowse;
+};

@@ -1,0 +1,56 @@
+#pragma once
+// The edit host: the modal window in which a list edits one row. It embeds an edit form,
+// supplies the OK and Cancel actions and carries the key of the row.
+
+#include "forms/qelFCommon.h"
+#include "platform/rtl/Variant.h"
+
+class QAction;
+class TqelFrmCommonEdit;
+
+class TqelFrmCommonEditHost : public TfrmCommon {
+  Q_OBJECT
+
+ public:
+  QEL_DECLARE_CLASS(TfrmCommonClass)
+  explicit TqelFrmCommonEditHost(QWidget* AOwner = nullptr);
+
+  // Creates the edit form of AFrmEditClass (owned by the host), sizes the host for it, embeds
+  // it into GetEditParent and returns it. Raises EqelException when the host has an edit form
+  // already or AFrmEditClass is null or no edit form class.
+  TqelFrmCommonEdit* SetFrmEditClass(const TfrmCommonClass* AFrmEditClass);
+  // The embedded edit form, or null.
+  TqelFrmCommonEdit* FrmEdit() const { return FFrmEdit; }
+
+  // The key the host works on: the list writes it before the host starts and reads it after
+  // the host has closed.
+  const Variant& PKValue() const { return FPKValue; }
+  void SetPKValue(const Variant& AValue) { FPKValue = AValue; }
+
+  // Start the edit form in a mode and show the host modally; they return when it has closed.
+  // Browse and edit hand the host's key to the edit form first, new does not. Raise
+  // EqelException without an edit form; errors of the edit form's preparation propagate before
+  // anything is shown.
+  void ActionBrowse();
+  void ActionEdit();
+  void ActionNew();
+
+  QAction* actOK = nullptr;      // "OK": closes the host as accepted
+  QAction* actCancel = nullptr;  // "Abbruch": closes the host as cancelled
+
+ protected:
+  // The widget that receives the edit form: by default the area above the buttons.
+  virtual QWidget* GetEditParent();
+  // The size the host takes for its edit form: by default the edit form's size, plus the
+  // buttons' strip in height.
+  virtual int GetEditClientWidth();
+  virtual int GetEditClientHeight();
+
+  QWidget* pnlEdit = nullptr;
+  QWidget* pnlBottom = nullptr;
+  TqelFrmCommonEdit* FFrmEdit = nullptr;  // owned by the host (Qt parent)
+  Variant FPKValue;
+
+ private:
+  void CheckFrmEdit() const;
+};

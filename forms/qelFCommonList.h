@@ -1,0 +1,109 @@
+#pragma once
+// The list form: a grid with a filter panel, a title bar and actions to refresh, edit, create
+// and delete rows. A refresh runs overridable steps in a fixed order; descendants decide where
+// the rows come from and what the grid's nodes hold.
+
+#include <string>
+
+#include "forms/qelFCommon.h"
+#include "forms/qelFCommonEdit.h"
+#include "forms/qelVirtualTreeview.h"
+#include "platform/rtl/Variant.h"
+
+class QAction;
+class QFrame;
+class QLabel;
+class QMenu;
+class QShortcut;
+
+class TqelFrmCommonList : public TfrmCommon {
+  Q_OBJECT
+
+ public:
+  QEL_DECLARE_CLASS(TfrmCommonClass)
+  explicit TqelFrmCommonList(QWidget* AOwner = nullptr);
+  ~TqelFrmCommonList() override;
+
+  // The key of the focused row (Null when none); writing it focuses the row with that key.
+  virtual Variant PKValue() = 0;
+  virtual void SetPKValue(const Variant& AValue) = 0;
+
+  // Reloads the rows (ResetFilter, ApplyFilter, LoadData, AfterLoadData, ActionDisplay) and
+  // focuses the first row when no row is focused. Errors propagate; one raised before the
+  // display leaves the grid's nodes as they were.
+  void ActionRefresh();
+  // Rebuilds the grid's nodes from the loaded rows (FillGrid).
+  void ActionDisplay();
+  // Opens the edit host modally for the focused row (browse, edit) or a new row, then reloads
+  // and focuses the row of the key the host holds. Raises EqelException when the list names no
+  // edit host or edit form class; the host is freed however it ends.
+  void ActionEdit(TqelEditMode AEditMode);
+  // Deletes the focused row (DeleteCurrent) and reloads; no confirmation is asked.
+  void ActionDelete();
+
+  // The grid (owned by the form through pnlMain).
+  TqelVirtualTreeview* Grid() const { return FgrdMain; }
+  // Whether the input focus is inside pnlFilter.
+  bool FilterPanelFocused() const { return FFilterPanelFocused; }
+
+  // Design-time components, top to bottom; the panels are hidden until a descendant uses them.
+  QWidget* pnlMainTop = nullptr;
+  QFrame* pnlFilter = nullptr;  // filter edits; Return in it refreshes
+  QWidget* pnlTitle = nullptr;
+  QFrame* pnlTitleBar = nullptr;
+  QLabel* lblRecordCountInfo = nullptr;
+  QLabel* lblTitel = nullptr;
+  QWidget* pnlMain = nullptr;  // holds the grid
+  QWidget* pnlBottom = nullptr;
+  QAction* actRefresh = nullptr;
+  QAction* actEdit = nullptr;
+  QAction* actNew = nullptr;
+  QAction* actDelete = nullptr;
+  QMenu* mnuPopGridMain = nullptr;
+
+ protected:
+  // The grid class to create; by default TqelVirtualTreeview.
+  virtual const TqelVirtualTreeviewClass* GetGridClass();
+  // Adds the user's filter to the data source.
+  virtual void ApplyFilter() {}
+  // Adds the grid's columns (AddColumn).
+  virtual void DefineColumns() {}
+  // Loads the rows.
+  virtual void LoadData() {}
+  // Creates the grid's nodes.
+  virtual void FillGrid() {}
+  // Deletes the focused row in the data source.
+  virtual void DeleteCurrent() {}
+  // Drops the filters of the previous load.
+  virtual void ResetFilter() {}
+  // Runs after loading, before the display.
+  virtual void AfterLoadData() {}
+  // Adjusts the freshly created edit form.
+  virtual void PrepareEditForm(TqelFrmCommonEdit* AEditForm);
+  // The classes of the edit host and of the edit form; none by default.
+  virtual const TfrmCommonClass* GetEditHostClass();
+  virtual const TfrmCommonClass* GetEditFormClass();
+
+  // Creates the grid and its columns.
+  void CreateControls() override;
+
+  // Clears the grid's nodes and columns and defines the columns anew.
+  void InitColumns();
+  // Focuses, selects and centres ANode; kNoNode clears the focus.
+  void FocusNode(TqelNode ANode);
+  // Appends a header column with ACaption and AWidth (design-time pixels).
+  TqelVirtualTreeColumn* AddColumn(const std::string& ACaption, int AWidth);
+
+  // Focus entering and leaving the filter panel.
+  virtual void pnlFilterEnter();
+  virtual void pnlFilterExit();
+  // The key handling that runs before the focused control sees the key: Return inside the
+  // filter panel runs actRefresh and is consumed; true when the key was handled.
+  virtual bool DialogKey(int AKey);
+
+  TqelVirtualTreeview* FgrdMain = nullptr;
+  bool FFilterPanelFocused = false;
+
+ private:
+  void FocusChanged(QWidget* AOld, QWidget* ANow);
+};

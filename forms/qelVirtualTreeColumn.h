@@ -1,0 +1,33 @@
+#pragma once
+// A header column of the tree-grid: caption, width and alignment of its cells.
+
+#include <Qt>
+#include <string>
+
+class TqelVirtualTreeview;
+
+class TqelVirtualTreeColumn {
+ public:
+  explicit TqelVirtualTreeColumn(TqelVirtualTreeview& ATree) : FTree(&ATree) {}
+  virtual ~TqelVirtualTreeColumn();
+  TqelVirtualTreeColumn(const TqelVirtualTreeColumn&) = delete;
+  TqelVirtualTreeColumn& operator=(const TqelVirtualTreeColumn&) = delete;
+
+  // The caption in the header.
+  const std::string& Text() const { return FText; }
+  void SetText(const std::string& AValue);
+  // Width in pixels.
+  int Width() const;
+  void SetWidth(int AValue);
+  // Horizontal alignment of the column's cells.
+  Qt::Alignment Alignment() const { return FAlignment; }
+  void SetAlignment(Qt::Alignment AValue);
+  // Position among the header's columns.
+  int Index() const;
+  TqelVirtualTreeview& Tree() const { return *FTree; }
+
+ private:
+  TqelVirtualTreeview* FTree;
+  std::string FText;
+  Qt::Alignment FAlignment = Qt::AlignLeft;
+};

@@ -1,0 +1,46 @@
+#pragma once
+// The item model behind the tree-grid: a flat list of nodes, each holding one value (a list
+// keeps its row's key there). Cell texts are not stored: the model asks the grid for a cell's
+// text whenever the view wants to paint it.
+
+#include <QAbstractTableModel>
+#include <vector>
+
+#include "platform/rtl/Variant.h"
+
+class TqelVirtualTreeview;
+
+class TqelVirtualTreeModel : public QAbstractTableModel {
+  Q_OBJECT
+
+ public:
+  explicit TqelVirtualTreeModel(TqelVirtualTreeview& ATree);
+
+  int rowCount(const QModelIndex& AParent = QModelIndex()) const override;
+  int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
+  QVariant data(const QModelIndex& AIndex, int ARole) const override;
+  QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+
+  // Nodes, in display order.
+  int NodeCount() const { return static_cast<int>(FNodes.size()); }
+  Variant& NodeData(int ANode) { return FNodes[static_cast<size_t>(ANode)]; }
+  const Variant& NodeData(int ANode) const { return FNodes[static_cast<size_t>(ANode)]; }
+  // Appends a node holding AData and returns its position.
+  int AddNode(Variant AData);
+  // Removes every node (their values go with them).
+  void ClearNodes();
+  // Between BeginUpdate and EndUpdate node changes are announced to the view once, at the end:
+  // filling a hundred thousand nodes then costs one layout, not one per node. Calls nest.
+  void BeginUpdate();
+  void EndUpdate();
+
+  // The header's columns were added, removed or changed.
+  void ColumnsInserted(int AFirst, int ALast, bool ABegin);
+  void ColumnsRemoved(int AFirst, int ALast, bool ABegin);
+  void ColumnChanged(int AColumn);
+
+ private:
+  TqelVirtualTreeview* FTree;
+  std::vector<Variant> FNodes;
+  int FUpdateCount = 0;
+};

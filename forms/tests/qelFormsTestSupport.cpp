@@ -1,0 +1,75 @@
+#include "forms/tests/qelFormsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QByteArray>
+
+TErrorRecorder::TErrorRecorder()
+    : FPrevious(SetErrorDisplayHandler(
+          [this](const std::exception& AError) { FMessages.emplace_back(AError.what()); })) {}
+
+TErrorRecorder::~TErrorRecorder() {
+  SetErrorDisplayHandler(std::move(FPrevious));
+}
+
+void FillSampleTable(TqelMemTable& ATable, const std::vector<int>& AIds) {
+  ATable.Close();
+  ATable.Fields().Clear();
+  ATable.FieldDefs().Clear();
+  ATable.FieldDefs().Add("ID", TFieldType::ftInteger);
+  ATable.FieldDefs().Add("Name", TFieldType::ftString, 40);
+  ATable.FieldDefs().Add("Price", TFieldType::ftCurrency);
+  ATable.Open();
+  ATable.FieldByName("Name")->SetDisplayLabel("Bezeichnung");
+  for (int id : AIds) {
+    ATable.Append();
+    ATable.FieldByName("ID")->SetAsInteger(id);
+    ATable.FieldByName("Name")->SetAsString("Name " + std::to_string(id));
+    ATable.FieldByName("Price")->SetAsFloat(id * 1.5);
+    ATable.Post();
+  }
+  ATable.First();
+}
+
+QEL_DEFINE_CLASS(TSampleList, TqelFrmCommonDataList, TfrmCommonClass,
+                 &TfrmCommon::Make<TSampleList>)
+
+TSampleList::TSampleList(QWidget* AOwner) : TqelFrmCommonDataList(AOwner) {
+  SetCaption("Beispiele");
+  FPKName = "ID";
+}
+
+void TSampleList::DefineColumns() {
+  TqelFrmCommonDataList::DefineColumns();
+  AddDataColumn("ID", 60);
+  AddDataColumn("Name", 160);
+  AddDataColumn("Price", 80);
+}
+
+void TSampleList::ResetFilter() {
+  TqelFrmCommonDataList::ResetFilter();
+  ++RefreshCount;
+}
+
+void TSampleList::FillMemTable() {
+  TqelFrmCommonDataList::FillMemTable();
+  if (BeforeFill) BeforeFill(*FDatMain);
+  FillSampleTable(*FDatMain, Ids);
+  if (AfterFill) AfterFill(*FDatMain);
+}
+
+// The forms tests run real widgets: a QApplication on the offscreen platform (unless the
+// caller chose a platform) lives for the whole run.
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  // The offscreen platform reports every window feature it lacks; those notes are noise here.
+  static const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType AType, const QMessageLogContext& AContext, const QString& AText) {
+        if (!AText.startsWith(QLatin1String("This plugin does not support")))
+          previous(AType, AContext, AText);
+      });
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}

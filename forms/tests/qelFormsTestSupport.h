@@ -1,0 +1,56 @@
+#pragma once
+// Helpers shared by the forms tests: an observer of the standard error display and a memory
+// table of sample rows.
+
+#include <string>
+#include <vector>
+
+#include <functional>
+
+#include "dataobject/qelMemTable.h"
+#include "forms/qelErrorDisplay.h"
+#include "forms/qelFCommonDataList.h"
+
+// Records what the standard error display shows while it lives, instead of a message box.
+class TErrorRecorder {
+ public:
+  TErrorRecorder();
+  ~TErrorRecorder();
+  TErrorRecorder(const TErrorRecorder&) = delete;
+  TErrorRecorder& operator=(const TErrorRecorder&) = delete;
+
+  // The messages shown, in order.
+  const std::vector<std::string>& Messages() const { return FMessages; }
+
+ private:
+  std::vector<std::string> FMessages;
+  TqelErrorDisplayHandler FPrevious;
+};
+
+// Fills ATable with the columns ID (integer key), Name (text, display label "Bezeichnung") and
+// Price (currency), and one row per entry of AIds, named "Name <id>" and priced id * 1.5.
+void FillSampleTable(TqelMemTable& ATable, const std::vector<int>& AIds);
+
+// A data list over the sample table: columns ID, Name and Price, key ID. Each refresh fills its
+// memory table anew from Ids (in that order) and counts itself; hooks let a test break a step.
+class TSampleList : public TqelFrmCommonDataList {
+ public:
+  QEL_DECLARE_CLASS(TfrmCommonClass)
+  explicit TSampleList(QWidget* AOwner = nullptr);
+
+  std::vector<int> Ids{3, 1, 2};
+  int RefreshCount = 0;
+  // Runs inside FillMemTable, before (BeforeFill) or after (AfterFill) the table is filled.
+  std::function<void(TqelMemTable&)> BeforeFill;
+  std::function<void(TqelMemTable&)> AfterFill;
+
+  // Widened access for the tests.
+  using TqelFrmCommonDataList::AddDataColumn;
+  using TqelFrmCommonDataList::FDatMain;
+  using TqelFrmCommonDataList::FPKName;
+
+ protected:
+  void DefineColumns() override;
+  void ResetFilter() override;
+  void FillMemTable() override;
+};

@@ -1,0 +1,72 @@
+// The suite of the trace file: what the data objects append to it.
+#include <string>
+
+#include "app/qelAppServiceProviderDB.h"
+#include "dataobject/qelDataObject.h"
+#include "dataobject/qelDataObjectField.h"
+#include "foundation/qelOSProcedures.h"
+#include "verifier/vrfSuites.h"
+#include "verifier/vrfTraceFile.h"
+
+using C = TvrfCheckContext;
+
+namespace {
+
+size_t EntryCount(C& c) {
+  return ReadTraceEntries(c.Provider().DOTraceFileName()).size();
+}
+
+}  // namespace
+
+TvrfSuite VerifierTraceSuite() {
+  return {"trace",
+          "Protokolldatei: Ort, Name und Einträge der Anweisungen",
+          {
+              {"datei",
+               [](C& c) {
+                 const std::string expected =
+                     GetTempFolder() + "KLYT/DOTrace/" + c.Provider().AppName() + "-Trace.sql";
+                 C::RequireEqual("Protokolldatei", expected, c.Provider().DOTraceFileName());
+                 C::Require(c.Provider().DOTraceEnabled(), "Protokollierung ist ausgeschaltet");
+               }},
+              {"refresh",
+               [](C& c) {
+                 auto vat = c.Create("TinvDOKVAT");  // traces the prepared select
+                 const size_t before = EntryCount(c);
+                 vat->Refresh();
+                 const auto entries = ReadTraceEntries(c.Provider().DOTraceFileName());
+                 C::RequireEqual("neue Einträge", 1,
+                                 static_cast<long long>(entries.size() - before));
+                 C::Require(entries.back().Header.find(" invDOKVAT(0x") != std::string::npos,
+                            "Kopfzeile nennt die Klasse nicht: " + entries.back().Header);
+                 C::Require(entries.back().SQL.rfind("select", 0) == 0 &&
+                                entries.back().SQL.find("INV_VAT") != std::string::npos,
+                            "Eintrag ist nicht der Select: " + entries.back().SQL);
+               }},
+              {"bearbeiten",
+               [](C& c) {
+                 auto object = c.Create("TobjDOBase");
+                 object->Refresh();
+                 object->Edit();
+                 object->FieldByName("Obj_Description")
+                     .SetValue(object->FieldByName("Obj_Description").Value());
+                 const size_t unchanged = EntryCount(c);
+                 object->Post();
+                 C::RequireEqual("Einträge eines Post() ohne Änderung", 0,
+                                 static_cast<long long>(EntryCount(c) - unchanged));
+                 object->Refresh();
+                 object->Edit();
+                 object->FieldByName("Obj_Description").SetValue("protokolliert");
+                 const size_t before = EntryCount(c);
+                 C::Require(object->Post(), "Post() liefert false");
+                 const auto entries = ReadTraceEntries(c.Provider().DOTraceFileName());
+                 C::RequireEqual("Einträge eines Post()", 2,
+                                 static_cast<long long>(entries.size() - before));
+                 C::Require(entries[before].SQL.rfind("update", 0) == 0 &&
+                                entries[before].SQL.find("'protokolliert'") != std::string::npos,
+                            "erster Eintrag ist nicht das Update: " + entries[before].SQL);
+                 C::Require(entries[before + 1].SQL.rfind("select", 0) == 0,
+                            "zweiter Eintrag ist nicht der erneute Abruf");
+               }},
+          }};
+}
