@@ -52,17 +52,19 @@ function(qel_add_library name)
           FILE_SET HEADERS DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/qel)
 endfunction()
 
-# qel_add_test(<name> SOURCES ... LIBS ...): a GoogleTest program registered with ctest.
+# qel_add_test(<name> SOURCES ... LIBS ... PROPERTIES ...): a GoogleTest program registered with
+# ctest; PROPERTIES (name value pairs) are set on each of its tests.
 function(qel_add_test name)
   if(NOT QEL_WITH_TESTS)
     return()
   endif()
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBS;PROPERTIES" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
   # A parameterised case is listed under its name alone; its parameter is printed on failure.
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST NO_PRETTY_VALUES
-                       PROPERTIES ENVIRONMENT "QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}")
+                       PROPERTIES ENVIRONMENT "QEL_SOURCE_DIR=${PROJECT_SOURCE_DIR}"
+                                  ${ARG_PROPERTIES})
   add_test(NAME ${name}.ReadableCaseNames
            COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${name}> -P
                    ${PROJECT_SOURCE_DIR}/cmake/qelCheckTestNames.cmake)
