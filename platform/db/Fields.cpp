@@ -4,6 +4,8 @@
 #include "platform/db/Field.h"
 #include "platform/rtl/StringList.h"
 
+TFields::TFields(TDataSet& ADataSet) : FDataSet(&ADataSet) {}
+
 TFields::~TFields() = default;
 
 TField* TFields::Fields(int AIndex) const {

@@ -10,7 +10,8 @@ class TField;
 
 class TFields {
  public:
-  explicit TFields(TDataSet& ADataSet) : FDataSet(&ADataSet) {}
+  // Out of line, as the destructor: both need TField complete, which this header leaves open.
+  explicit TFields(TDataSet& ADataSet);
   ~TFields();
   TFields(const TFields&) = delete;
   TFields& operator=(const TFields&) = delete;
