@@ -268,22 +268,23 @@ void TqelDataObject::DataCopyToDataset(TqelMemTable& ADat) {
   ADat.Close();
   FDODef->ActiveView()->CreateDatasetStructure(ADat);
   ADat.Open();
-  const int fieldCount = FFieldList->Count();
-  for (First(); !Eof(); Next()) {
-    ADat.Append();
-    try {
-      for (int i = 0; i < fieldCount; ++i) {
-        const TqelDataObjectInternalField* field = FFieldList->Items(i);
-        // The stored form: the table's column of an integer date is an integer column.
-        ADat.Fields()[field->DBFieldIndex()]->SetAsVariant(field->DBField()->Value());
-      }
-      ADat.Post();
-    } catch (...) {
-      // A half-filled row must not stay pending: the table's next move would post it.
-      ADat.Cancel();
-      throw;
-    }
+  if (!First()) return;
+  // The stored form: the table's column of a field is the query's column at the same
+  // position (an integer date is an integer column in both); the others stay Null.
+  std::vector<int> columns(ADat.FieldCount(), -1);
+  for (int i = 0; i < FFieldList->Count(); ++i) {
+    const int column = FFieldList->Items(i)->DBFieldIndex();
+    columns[ADat.Fields()[column]->Index()] = column;  // a column the table lacks raises
   }
+  // One pass over the query's rows, which stay for navigating; the fields are set once, from
+  // the last row, where moving through every row would have left them.
+  try {
+    ADat.AppendRows(FQuery->DataSet(), columns);
+  } catch (...) {
+    FFieldList->InitFieldsFromDataset();  // the query stays on the row that failed
+    throw;
+  }
+  FFieldList->InitFieldsFromDataset();
 }
 
 // ---------------------------------------------------------------------------------------------

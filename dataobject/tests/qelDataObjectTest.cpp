@@ -339,6 +339,35 @@ TEST_F(qelDataObjectTest, DataCopyToDatasetCopiesEveryRowAndColumn) {
   EXPECT_TRUE(table.Eof());
 }
 
+TEST_F(qelDataObjectTest, DataCopyToDatasetLeavesTheObjectOnItsLastRowWithAllRows) {
+  std::unique_ptr<TqelDataObject> object = New<TobjDOBase>();
+  object->FilterAdd("Obj_ID_Type", "DL");
+  object->Refresh();
+  ASSERT_TRUE(object->Next());  // the copy starts at the first row wherever the object is
+  const Variant secondKey = object->PKValue();
+  TqelMemTable table;
+  object->DataCopyToDataset(table);
+  const int count = object->RecordCount();
+  ASSERT_GE(count, 3);
+  ASSERT_EQ(table.RecordCount(), count);
+  EXPECT_TRUE(object->Eof());
+  EXPECT_FALSE(object->Bof());
+  // The fields hold the last row, as after moving through every row.
+  table.Last();
+  for (int i = 0; i < table.FieldCount(); ++i) {
+    const std::string& name = table.Fields()[i]->FieldName();
+    EXPECT_TRUE(table.Fields()[i]->AsVariant() == object->FieldByName(name).Value()) << name;
+  }
+  // And the object still has its rows to move through.
+  ASSERT_TRUE(object->Prior());
+  table.Prior();
+  EXPECT_TRUE(object->PKValue() == table.FieldByName(object->PKName())->AsVariant());
+  ASSERT_TRUE(object->First());
+  ASSERT_TRUE(object->Next());
+  EXPECT_TRUE(object->PKValue() == secondKey);
+  EXPECT_EQ(object->RecordCount(), count);
+}
+
 TEST_F(qelDataObjectTest, DataCopyToDatasetKeepsIntegerDatesAsIntegers) {
   std::unique_ptr<TqelDataObject> day = New<TcalDOSDay>();
   day->FilterAdd("Day_ID", 20240301, ">=");

@@ -362,6 +362,64 @@ bool TDataSet::Locate(const std::string& AFieldName, const Variant& AValue) {
   return false;
 }
 
+// --- bulk copy -------------------------------------------------------------------------------
+
+int TDataSet::AppendRows(TDataSet& ASource, const std::vector<int>& AColumns) {
+  if (&ASource == this)
+    throw EDatabaseError("Eine Datenmenge kann nicht an sich selbst angehängt werden");
+  CheckBrowseMode();
+  ASource.CheckBrowseMode();
+  if (!CanModify()) throw EDatabaseError("Datenmenge kann nicht geändert werden");
+  const size_t columns = FFields.Count();
+  if (AColumns.size() != columns)
+    throw EDatabaseError("Die Spaltenzuordnung passt nicht zu den Feldern der Datenmenge");
+  for (int source : AColumns)
+    if (source >= ASource.FFields.Count())
+      throw EDatabaseError("Die Spaltenzuordnung nennt eine Spalte, die die Quelle nicht hat");
+  std::vector<const TField*> targets, required;
+  for (const TField* field : FFields) {
+    targets.push_back(field);
+    if (field->Required()) required.push_back(field);
+  }
+  ASource.EnsureOrder();
+  if (ASource.FEOF || ASource.FCurrent < 0) return 0;
+
+  // The rows the source holds already are known: one growth of the buffer for them.
+  FRows.reserve(FRows.size() + ASource.FRows.size() - static_cast<size_t>(ASource.FCurrent));
+  const size_t before = FRows.size();
+  size_t from = static_cast<size_t>(ASource.FCurrent);
+  // Both cursors are settled however the copy ends: what was appended stays.
+  auto settle = [&](bool AComplete) {
+    ASource.SetCurrent(static_cast<int>(std::min(from, ASource.FRows.size() - 1)));
+    ASource.FBOF = false;
+    ASource.FEOF = AComplete;
+    if (FRows.size() == before) return;
+    SetCurrent(static_cast<int>(FRows.size()) - 1);
+    FBOF = FEOF = false;
+    EnsureOrder();  // under an index the new rows are merged in once
+  };
+  try {
+    for (; from < ASource.FRows.size() || ASource.FetchNext(); ++from) {
+      const TRow& values = ASource.FRows[from].Values;
+      TRow row;
+      row.reserve(columns);
+      for (size_t i = 0; i < columns; ++i) {
+        const Variant& value = AColumns[i] < 0 ? kNull : values[AColumns[i]];
+        row.push_back(IsBlank(value) ? kNull : targets[i]->ConvertValue(value));
+      }
+      for (const TField* field : required)
+        if (IsBlank(row[field->Index()]))
+          throw EDatabaseError("Feld '" + field->FieldName() + "' muss einen Wert haben");
+      PushRow(std::move(row));
+    }
+  } catch (...) {
+    settle(false);
+    throw;
+  }
+  settle(true);
+  return static_cast<int>(FRows.size() - before);
+}
+
 // --- editing ---------------------------------------------------------------------------------
 
 Variant& TDataSet::EditSlot(int AIndex) {

@@ -78,6 +78,17 @@ class TDataSet : public TObject {
   // Posts a pending row when a field was changed, cancels it otherwise.
   void CheckBrowseMode();
 
+  // Appends the rows of ASource from its current row to its end (a cursor-based source fetches
+  // the rest) and returns how many; the source's rows stay as they are. AColumns names, for
+  // each field of this dataset, the source column it takes (-1: Null). Each value is stored
+  // as SetAsVariant stores it, each row checked as Post checks it, so the outcome is that of
+  // Append, SetAsVariant and Post per row, without a pending row between them. Afterwards the
+  // source is at its end (last row current, EOF) and the last appended row is current here; a
+  // failing row (conversion error, Null in a required field) is not stored, rows before it
+  // stay. Raises EDatabaseError when either dataset is closed, this one cannot be modified,
+  // ASource is this dataset, or AColumns does not fit both.
+  int AppendRows(TDataSet& ASource, const std::vector<int>& AColumns);
+
   // Makes the first row whose column AFieldName equals AValue exactly (texts case-sensitive,
   // no partial match) the current row; false leaves the cursor alone. Raises EDatabaseError for
   // an unknown field and the conversion errors when AValue cannot be of the field's type.

@@ -301,4 +301,167 @@ TEST(DataSetTest, CursorSubclassFetchesOnDemandIntoTheBuffer) {
   EXPECT_EQ(cursor.RecordCount(), 1);
 }
 
+// A cursor of mixed columns: an integer, a text, an integer date, a currency amount, a float
+// and a long text, with Nulls, an empty value, empty and binary texts.
+class TMixedCursor : public TDataSet {
+ public:
+  static std::vector<std::vector<Variant>> Rows() {
+    const std::string binary("a\0\xff\xc3\xa4 \n", 7);
+    return {
+        {1, "Äpfel", 20240301, Currency{12345}, 1.5, std::string(300, 'x') + "ü"},
+        {2, "", Variant::Null(), Currency{0}, -0.25, Variant::Null()},
+        {3, Variant::Null(), 20241231, Variant::Null(), Variant::Null(), ""},
+        {4, binary, 19991231, Currency{-99990000}, 1e300, binary},
+        {5, "  blanks kept  ", Variant(), Currency{1}, 0.0, "x"},
+    };
+  }
+
+ protected:
+  void InternalOpen() override {
+    FieldDefs().Clear();
+    FieldDefs().Add("ID", TFieldType::ftInteger);
+    FieldDefs().Add("Name", TFieldType::ftString, 40);
+    FieldDefs().Add("Day", TFieldType::ftInteger);
+    FieldDefs().Add("Amount", TFieldType::ftCurrency);
+    FieldDefs().Add("Price", TFieldType::ftFloat);
+    FieldDefs().Add("Note", TFieldType::ftMemo);
+    TDataSet::InternalOpen();
+    FNext = 0;
+  }
+  bool FetchRow(std::vector<Variant>& ARow) override {
+    static const std::vector<std::vector<Variant>> rows = Rows();
+    if (FNext >= rows.size()) return false;
+    ARow = rows[FNext++];
+    return true;
+  }
+
+ private:
+  size_t FNext = 0;
+};
+
+// The target of the copies: some columns of other types than their source's, one unmapped.
+void MakeTarget(TClientDataSet& ATable) {
+  ATable.FieldDefs().Add("Note", TFieldType::ftMemo);     // same type
+  ATable.FieldDefs().Add("ID", TFieldType::ftLargeint);   // integer to large integer
+  ATable.FieldDefs().Add("Name", TFieldType::ftString);   // same type
+  ATable.FieldDefs().Add("Day", TFieldType::ftInteger);   // an integer date stays an integer
+  ATable.FieldDefs().Add("Amount", TFieldType::ftFloat);  // currency to float
+  ATable.FieldDefs().Add("Price", TFieldType::ftString);  // float to text
+  ATable.FieldDefs().Add("Extra", TFieldType::ftString);  // no source: Null
+  ATable.CreateDataSet();
+}
+const std::vector<int> kMixedColumns = {5, 0, 1, 2, 3, 4, -1};
+
+// Two stored values are the same: same type code, and texts byte for byte.
+void ExpectSameValue(const Variant& AExpected, const Variant& AActual, const std::string& AWhere) {
+  ASSERT_EQ(AActual.VarType(), AExpected.VarType()) << AWhere;
+  if (const std::string* text = AExpected.TextPtr()) {
+    EXPECT_EQ(*AActual.TextPtr(), *text) << AWhere;
+  } else if (!AExpected.IsNull()) {
+    EXPECT_TRUE(AActual == AExpected) << AWhere;
+  }
+}
+
+TEST(DataSetTest, AppendRowsStoresWhatAppendSetAsVariantAndPostStore) {
+  // The row-by-row way, as the reference.
+  TMixedCursor source;
+  source.Open();
+  TClientDataSet expected;
+  MakeTarget(expected);
+  for (source.First(); !source.Eof(); source.Next()) {
+    expected.Append();
+    for (int i = 0; i < expected.FieldCount(); ++i)
+      if (kMixedColumns[i] >= 0)
+        expected.Fields()[i]->SetAsVariant(source.Fields()[kMixedColumns[i]]->Value());
+    expected.Post();
+  }
+
+  TMixedCursor cursor;
+  cursor.Open();
+  ASSERT_EQ(cursor.RecordCount(), 1);  // the rest is fetched by the copy
+  TClientDataSet table;
+  MakeTarget(table);
+  EXPECT_EQ(table.AppendRows(cursor, kMixedColumns), 5);
+  ASSERT_EQ(table.RecordCount(), 5);
+  EXPECT_EQ(table.RecNo(), 5);  // the last appended row is current
+  EXPECT_FALSE(table.Bof() || table.Eof());
+  expected.First();
+  for (table.First(); !table.Eof(); table.Next(), expected.Next())
+    for (int i = 0; i < table.FieldCount(); ++i)
+      ExpectSameValue(
+          expected.Fields()[i]->Value(), table.Fields()[i]->Value(),
+          "row " + std::to_string(table.RecNo()) + ", " + table.Fields()[i]->FieldName());
+  table.First();
+  EXPECT_TRUE(table.FieldByName("Name")->AsVariant() == Variant("Äpfel"));
+  table.Next();
+  EXPECT_FALSE(table.FieldByName("Name")->IsNull());  // the empty text is no Null
+  EXPECT_TRUE(table.FieldByName("Day")->IsNull());
+  EXPECT_EQ(table.FieldByName("Amount")->Value().VarType(), varDouble);
+  table.Last();
+  EXPECT_TRUE(table.FieldByName("Extra")->IsNull());
+  EXPECT_TRUE(table.FieldByName("ID")->Value().VarType() == varInt64);
+
+  // The source keeps every row, unchanged, and is at its end on the last row.
+  EXPECT_TRUE(cursor.Eof());
+  EXPECT_FALSE(cursor.Bof());
+  EXPECT_EQ(cursor.RecordCount(), 5);
+  EXPECT_EQ(cursor.FieldByName("ID")->AsInteger(), 5);
+  const std::vector<std::vector<Variant>> rows = TMixedCursor::Rows();
+  size_t r = 0;
+  for (cursor.First(); !cursor.Eof(); cursor.Next(), ++r)
+    for (int i = 0; i < cursor.FieldCount(); ++i)
+      ExpectSameValue(rows[r][i], cursor.Fields()[i]->Value(), "source row " + std::to_string(r));
+  EXPECT_EQ(r, 5u);
+}
+
+TEST(DataSetTest, AppendRowsStartsAtTheCurrentRowAndKeepsTheIndex) {
+  TClientDataSet source;
+  Fill(source, {"d", "b", "e", "a", "c"});
+  TClientDataSet table;
+  Fill(table, {"f"});
+  table.SetIndexFieldNames("Name");
+  source.Next();  // from "b" on
+  EXPECT_EQ(table.AppendRows(source, {0, 1}), 4);
+  EXPECT_EQ(Names(table), "a;b;c;e;f;");
+  ASSERT_TRUE(table.FindKey({Variant("e")}));
+  EXPECT_EQ(table.FieldByName("ID")->AsInteger(), 3);
+  EXPECT_EQ(Names(source), "d;b;e;a;c;");
+  source.Last();
+  source.Next();  // at the end: nothing left to copy
+  EXPECT_EQ(table.AppendRows(source, {0, 1}), 0);
+  EXPECT_EQ(table.RecordCount(), 5);
+}
+
+TEST(DataSetTest, AppendRowsStopsAtAFailingRowAndKeepsTheRowsBefore) {
+  TClientDataSet source;
+  Fill(source, {"1", "2", "x", "4"});
+  TClientDataSet numbers;
+  numbers.FieldDefs().Add("N", TFieldType::ftInteger);
+  numbers.CreateDataSet();
+  EXPECT_THROW(numbers.AppendRows(source, {1}), EConvertError);
+  EXPECT_EQ(numbers.RecordCount(), 2);
+  EXPECT_EQ(numbers.FieldByName("N")->AsInteger(), 2);
+  EXPECT_EQ(numbers.State(), TDataSetState::dsBrowse);
+  EXPECT_EQ(source.FieldByName("Name")->AsString(), "x");  // the source stays on that row
+  EXPECT_FALSE(source.Eof());
+
+  TClientDataSet required;
+  required.FieldDefs().Add("ID", TFieldType::ftInteger);
+  required.FieldDefs().Add("Name", TFieldType::ftString, 30, true);
+  required.CreateDataSet();
+  source.First();
+  try {
+    required.AppendRows(source, {0, -1});
+    ADD_FAILURE() << "a Null in a required field was stored";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Feld 'Name' muss einen Wert haben");
+  }
+  EXPECT_EQ(required.RecordCount(), 0);
+
+  EXPECT_THROW(source.AppendRows(source, {0, 1}), EDatabaseError);
+  EXPECT_THROW(numbers.AppendRows(source, {0, 1}), EDatabaseError);  // one column too many
+  EXPECT_THROW(numbers.AppendRows(source, {2}), EDatabaseError);     // no such source column
+  EXPECT_EQ(source.RecordCount(), 4);
+}
+
 }  // namespace
