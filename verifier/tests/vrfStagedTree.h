@@ -13,6 +13,7 @@
 
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALConnectionManager.h"
+#include "platform/ibx/IBClient.h"
 #include "platform/rtl/OS.h"
 
 class vrfStagedTreeTest : public testing::Test {
@@ -46,8 +47,15 @@ class vrfStagedTreeTest : public testing::Test {
   // current folder) and returns its exit code; FOut and FErr get what it printed.
   int RunVerifier(const std::string& AOption) {
     const std::string out = (FRoot / "out.txt").string(), err = (FRoot / "err.txt").string();
-    const std::string command = "cd / && '" + (FRoot / "Bin" / "qelVerifier").string() + "' " +
-                                AOption + " >'" + out + "' 2>'" + err + "'";
+    // A temporary folder of its own keeps the program's trace file apart from other tests
+    // running at the same time; the engine's lock folder stays the one this process uses, so
+    // both may open the same database.
+    qel::ibx::PrepareLockFolder();
+    const std::filesystem::path tmp = FRoot / "tmp";
+    std::filesystem::create_directories(tmp);
+    const std::string command = "cd / && TMPDIR='" + tmp.string() + "/' '" +
+                                (FRoot / "Bin" / "qelVerifier").string() + "' " + AOption + " >'" +
+                                out + "' 2>'" + err + "'";
     const int status = std::system(command.c_str());
     FOut = LoadFileToString(out);
     FErr = LoadFileToString(err);
