@@ -184,6 +184,9 @@ class TqelDataObject : public TObject {
   std::string CheckedSQLText(const std::string& AFieldName, const Variant& AValue);
   // The steps of Post from building the statement to the re-fetch.
   bool PostWrite();
+  // Rebuilds the edit table's columns from the active view, binds the fields to them and opens
+  // it empty.
+  void OpenEditTable();
 
   TqelDALConnection* FConnection;
   std::unique_ptr<TqelDataObjectDefinition> FDODef;

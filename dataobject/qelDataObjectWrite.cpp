@@ -33,8 +33,7 @@ void RestoreFilters(TqelDataObjectDefinition& ADef, const std::vector<std::strin
 
 }  // namespace
 
-void TqelDataObject::Insert() {
-  if (!FQuery->Active()) Refresh();
+void TqelDataObject::OpenEditTable() {
   // Rebuilding the edit table frees its columns; no field may keep pointing at them.
   FFieldList->UnbindDataSetFields(*FdatEdit);
   FdatEdit->Close();
@@ -42,6 +41,11 @@ void TqelDataObject::Insert() {
   FFieldList->AddFieldsToDataset(*FdatEdit);
   FFieldList->BindDataSetFields(*FdatEdit);
   FdatEdit->Open();
+}
+
+void TqelDataObject::Insert() {
+  if (!FQuery->Active()) Refresh();
+  OpenEditTable();
   FdatEdit->Append();
   FState = dosInsert;
   DoAfterInsert();
@@ -51,16 +55,11 @@ void TqelDataObject::Edit() {
   const Variant key = PKValue();
   TDataSet& result = FQuery->DataSet();
   const TqelDataObjectInternalField* keyField = FFieldList->FindField(PKName());
-  if (!VarIsAssigned(key) || !FQuery->Active() ||
+  if (!keyField || !VarIsAssigned(key) || !FQuery->Active() ||
       !result.Locate(PKName(), keyField->ConvertToTableFieldValue(key)))
     throw EqelDataObjectDefinition("DataObject \"" + FDOClassName +
                                    "\": Edit nict möglich, der Datensatz ist nicht geladen");
-  FFieldList->UnbindDataSetFields(*FdatEdit);
-  FdatEdit->Close();
-  InitFieldList();
-  FFieldList->AddFieldsToDataset(*FdatEdit);
-  FFieldList->BindDataSetFields(*FdatEdit);
-  FdatEdit->Open();
+  OpenEditTable();
   // Only the located row, column by column: the edit table's columns are the view's fields in
   // the order of the select's columns.
   FdatEdit->Append();
