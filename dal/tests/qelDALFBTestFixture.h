@@ -14,28 +14,7 @@
 #include "platform/db/DataSet.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/rtl/OS.h"
-
-// A new, empty folder below the temporary folder, removed with its content.
-class TqelTestFolder {
- public:
-  TqelTestFolder() {
-    std::string pattern = GetTempDirectory() + "qel-fbtest-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw Exception("mkdtemp failed");
-    FPath = pattern + "/";
-  }
-  ~TqelTestFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
-  }
-  TqelTestFolder(const TqelTestFolder&) = delete;
-  TqelTestFolder& operator=(const TqelTestFolder&) = delete;
-  // The folder with a trailing "/".
-  const std::string& Path() const { return FPath; }
-  std::string File(const std::string& AName) const { return FPath + AName; }
-
- private:
-  std::string FPath;
-};
+#include "platform/rtl/tests/TestFolder.h"
 
 // A set-up Firebird-IB connection on AFileName (not created, not attached).
 inline std::unique_ptr<TqelDALConnectionFB_IB> NewFBConnection(const std::string& AFileName) {

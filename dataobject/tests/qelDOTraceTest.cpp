@@ -14,30 +14,11 @@
 
 #include "dataobject/tests/qelDOTraceReader.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/tests/TestFolder.h"
 
 using namespace qel_do_test;
 
 namespace {
-
-// A new, empty folder below the temporary folder, removed with its content.
-class TqelTestFolder {
- public:
-  TqelTestFolder() {
-    std::string pattern = GetTempDirectory() + "qel-dotrace-XXXXXX";
-    if (!mkdtemp(pattern.data())) throw Exception("mkdtemp failed");
-    FPath = pattern + "/";
-  }
-  ~TqelTestFolder() {
-    std::error_code ec;
-    std::filesystem::remove_all(FPath, ec);
-  }
-  TqelTestFolder(const TqelTestFolder&) = delete;
-  TqelTestFolder& operator=(const TqelTestFolder&) = delete;
-  std::string File(const std::string& AName) const { return FPath + AName; }
-
- private:
-  std::string FPath;
-};
 
 TEST(qelDOTrace, EntryLayout) {
   const TDateTime time = EncodeDate(2024, 3, 9) + EncodeTime(7, 5, 4, 32);

@@ -19,6 +19,7 @@
 #include "platform/db/Field.h"
 #include "platform/rtl/OS.h"
 #include "platform/rtl/Variant.h"
+#include "verifier/tests/vrfStagedTree.h"
 
 namespace fs = std::filesystem;
 
@@ -31,59 +32,23 @@ std::string Replaced(std::string AText, const std::string& AOld, const std::stri
   return AText;
 }
 
-// A copy of the staged tree (Bin/qelVerifier, Config/, an empty Data/) in a fresh temporary
-// folder; its AppConfig.ini names the database below the copy's Data/.
-class vrfCreateDatabaseTest : public testing::Test {
+// The staged tree's copy, with the database that --create-database makes below its Data/.
+class vrfCreateDatabaseTest : public vrfStagedTreeTest {
  protected:
   void SetUp() override {
-    std::string pattern = GetTempDirectory() + "vrfCreateDatabaseTest-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
-    FRoot = pattern;
-    const fs::path stage = QEL_STAGE_DIR;
-    fs::create_directories(FRoot / "Bin");
-    fs::create_directories(FRoot / "Data");
-    fs::copy_file(stage / "Bin" / "qelVerifier", FRoot / "Bin" / "qelVerifier");
-    fs::copy(stage / "Config", FRoot / "Config", fs::copy_options::recursive);
+    vrfStagedTreeTest::SetUp();
     // Logs of earlier runs in the stage are not part of the tree.
     for (const auto& entry : fs::directory_iterator(FRoot / "Config" / "DBScript"))
       if (entry.path().filename().string().find("-parsed") != std::string::npos)
         fs::remove(entry.path());
-    SaveStringToFile(IniFileName(),
-                     Replaced(LoadFileToString(IniFileName()), stage.string(), FRoot.string()));
     FDatabase = (FRoot / "Data" / "qelV2Dev.fdb").string();
   }
 
-  void TearDown() override {
-    std::error_code ignored;
-    fs::remove_all(FRoot, ignored);
-  }
-
-  std::string IniFileName() const { return (FRoot / "Config" / "AppConfig.ini").string(); }
   std::string ScriptFileName(const std::string& AName) const {
     return (FRoot / "Config" / "DBScript" / AName).string();
   }
 
-  // Runs the copied program from the root folder (so no path may depend on the current
-  // folder) and returns its exit code; FOut and FErr get what it printed.
-  int RunVerifier() {
-    const std::string out = (FRoot / "out.txt").string(), err = (FRoot / "err.txt").string();
-    const std::string command = "cd / && '" + (FRoot / "Bin" / "qelVerifier").string() +
-                                "' --create-database >'" + out + "' 2>'" + err + "'";
-    const int status = std::system(command.c_str());
-    FOut = LoadFileToString(out);
-    FErr = LoadFileToString(err);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  }
-
-  // A connection to the created database, built from the copy's AppConfig.ini.
-  std::unique_ptr<TqelDALConnection> OpenDatabase() {
-    TqelDALConnectionManager manager;
-    manager.SetCfgFileName(IniFileName());
-    std::unique_ptr<TqelDALConnection> connection =
-        manager.RetriveConnection(nullptr, "Firebird-IB");
-    connection->Open();
-    return connection;
-  }
+  int RunVerifier() { return vrfStagedTreeTest::RunVerifier("--create-database"); }
 
   // The first column of the first row of ASQL.
   static Variant SelectValue(TqelDALConnection& AConnection, const std::string& ASQL) {
@@ -95,9 +60,7 @@ class vrfCreateDatabaseTest : public testing::Test {
     return value;
   }
 
-  fs::path FRoot;
   std::string FDatabase;
-  std::string FOut, FErr;
 };
 
 TEST_F(vrfCreateDatabaseTest, CreatesAndFillsTheSampleDatabase) {
