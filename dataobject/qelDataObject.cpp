@@ -265,6 +265,14 @@ int TqelDataObject::FieldCount() const {
 }
 
 void TqelDataObject::DataCopyToDataset(TqelMemTable& ADat) {
+  CopyRowsToDataset(ADat, false);
+}
+
+void TqelDataObject::DataMoveToDataset(TqelMemTable& ADat) {
+  CopyRowsToDataset(ADat, true);
+}
+
+void TqelDataObject::CopyRowsToDataset(TqelMemTable& ADat, bool AMove) {
   ADat.Close();
   FDODef->ActiveView()->CreateDatasetStructure(ADat);
   ADat.Open();
@@ -276,10 +284,13 @@ void TqelDataObject::DataCopyToDataset(TqelMemTable& ADat) {
     const int column = FFieldList->Items(i)->DBFieldIndex();
     columns[ADat.Fields()[column]->Index()] = column;  // a column the table lacks raises
   }
-  // One pass over the query's rows, which stay for navigating; the fields are set once, from
-  // the last row, where moving through every row would have left them.
+  // One pass over the query's rows, which stay for navigating unless they move; the fields are
+  // set once, from the last row, where moving through every row would have left them.
   try {
-    ADat.AppendRows(FQuery->DataSet(), columns);
+    if (AMove)
+      ADat.TakeRows(FQuery->DataSet(), columns);
+    else
+      ADat.AppendRows(FQuery->DataSet(), columns);
   } catch (...) {
     FFieldList->InitFieldsFromDataset();  // the query stays on the row that failed
     throw;

@@ -131,6 +131,10 @@ class TqelDataObject : public TObject {
   // Copies every fetched row into ADat, rebuilt with one column per view field; the data
   // object stands at its end afterwards. Integer dates are copied in their stored integer form.
   void DataCopyToDataset(TqelMemTable& ADat);
+  // As DataCopyToDataset, but the rows move into ADat: those not fetched yet go straight from
+  // the result into the table, so a large result is held once. The data object keeps no row
+  // (its fields read Null) until the next Refresh or Fetch.
+  void DataMoveToDataset(TqelMemTable& ADat);
 
   // ---- writing ----
 
@@ -184,6 +188,7 @@ class TqelDataObject : public TObject {
   std::string CheckedSQLText(const std::string& AFieldName, const Variant& AValue);
   // The steps of Post from building the statement to the re-fetch.
   bool PostWrite();
+  void CopyRowsToDataset(TqelMemTable& ADat, bool AMove);
   // Rebuilds the edit table's columns from the active view, binds the fields to them and opens
   // it empty.
   void OpenEditTable();

@@ -46,7 +46,9 @@ void TqelFrmCommonDOList::FillMemTable() {
   TqelFrmCommonDataList::FillMemTable();
   if (!FDOMain) return;
   FDOMain->Refresh();
-  FDOMain->DataCopyToDataset(*FDatMain);
+  // The grid shows the table, not the data object: moving the rows keeps a large result in
+  // memory once.
+  FDOMain->DataMoveToDataset(*FDatMain);
 }
 
 void TqelFrmCommonDOList::DeleteCurrent() {

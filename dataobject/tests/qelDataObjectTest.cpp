@@ -368,6 +368,33 @@ TEST_F(qelDataObjectTest, DataCopyToDatasetLeavesTheObjectOnItsLastRowWithAllRow
   EXPECT_EQ(object->RecordCount(), count);
 }
 
+TEST_F(qelDataObjectTest, DataMoveToDatasetFillsTheTableAsACopyAndLeavesNoRowsBehind) {
+  std::unique_ptr<TqelDataObject> object = New<TobjDOBase>();
+  object->Refresh();
+  TqelMemTable copied;
+  object->DataCopyToDataset(copied);
+  ASSERT_GE(copied.RecordCount(), 3);
+
+  object->Refresh();
+  TqelMemTable moved;
+  object->DataMoveToDataset(moved);
+  ASSERT_EQ(moved.RecordCount(), copied.RecordCount());
+  ASSERT_EQ(moved.FieldCount(), copied.FieldCount());
+  copied.First();
+  for (moved.First(); !moved.Eof(); moved.Next(), copied.Next())
+    for (int i = 0; i < moved.FieldCount(); ++i)
+      EXPECT_TRUE(moved.Fields()[i]->AsVariant() == copied.Fields()[i]->AsVariant())
+          << moved.Fields()[i]->FieldName() << " in row " << moved.RecNo();
+  EXPECT_EQ(object->RecordCount(), 0);
+  EXPECT_TRUE(object->Eof());
+  EXPECT_TRUE(object->PKValue().IsNull());
+  EXPECT_EQ(object->State(), dosBrowse);
+  // The next refresh reads the rows again.
+  object->Refresh();
+  copied.First();
+  EXPECT_TRUE(object->PKValue() == copied.FieldByName(object->PKName())->AsVariant());
+}
+
 TEST_F(qelDataObjectTest, DataCopyToDatasetKeepsIntegerDatesAsIntegers) {
   std::unique_ptr<TqelDataObject> day = New<TcalDOSDay>();
   day->FilterAdd("Day_ID", 20240301, ">=");

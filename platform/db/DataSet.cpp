@@ -365,6 +365,14 @@ bool TDataSet::Locate(const std::string& AFieldName, const Variant& AValue) {
 // --- bulk copy -------------------------------------------------------------------------------
 
 int TDataSet::AppendRows(TDataSet& ASource, const std::vector<int>& AColumns) {
+  return CopyRows(ASource, AColumns, false);
+}
+
+int TDataSet::TakeRows(TDataSet& ASource, const std::vector<int>& AColumns) {
+  return CopyRows(ASource, AColumns, true);
+}
+
+int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool ATake) {
   if (&ASource == this)
     throw EDatabaseError("Eine Datenmenge kann nicht an sich selbst angehängt werden");
   CheckBrowseMode();
@@ -387,25 +395,59 @@ int TDataSet::AppendRows(TDataSet& ASource, const std::vector<int>& AColumns) {
   // The rows the source holds already are known: one growth of the buffer for them.
   FRows.reserve(FRows.size() + ASource.FRows.size() - static_cast<size_t>(ASource.FCurrent));
   const size_t before = FRows.size();
-  size_t from = static_cast<size_t>(ASource.FCurrent);
+  const size_t start = static_cast<size_t>(ASource.FCurrent);
+  size_t from = start;
   // Both cursors are settled however the copy ends: what was appended stays.
   auto settle = [&](bool AComplete) {
-    ASource.SetCurrent(static_cast<int>(std::min(from, ASource.FRows.size() - 1)));
-    ASource.FBOF = false;
-    ASource.FEOF = AComplete;
+    if (ATake) {
+      // The source keeps only the rows before the first one taken.
+      ASource.FRows.resize(start);
+      ASource.FOrderedCount = std::min(ASource.FOrderedCount, start);
+      ASource.SetCurrent(static_cast<int>(start) - 1);
+      ASource.FBOF = start == 0;
+      ASource.FEOF = true;
+    } else {
+      ASource.SetCurrent(static_cast<int>(std::min(from, ASource.FRows.size() - 1)));
+      ASource.FBOF = false;
+      ASource.FEOF = AComplete;
+    }
     if (FRows.size() == before) return;
     SetCurrent(static_cast<int>(FRows.size()) - 1);
     FBOF = FEOF = false;
     EnsureOrder();  // under an index the new rows are merged in once
   };
+  // Taking reads the rows the source has not fetched yet straight from its cursor into this
+  // buffer, so they are never held twice.
+  TRow fetched;
+  auto nextRow = [&]() -> TRow* {
+    if (from < ASource.FRows.size()) return &ASource.FRows[from].Values;
+    if (!ATake) return ASource.FetchNext() ? &ASource.FRows[from].Values : nullptr;
+    if (ASource.FFetchedAll) return nullptr;
+    fetched.clear();
+    fetched.reserve(ASource.FFields.Count());
+    if (!ASource.FetchRow(fetched)) {
+      ASource.FFetchedAll = true;
+      return nullptr;
+    }
+    fetched.resize(ASource.FFields.Count(), kNull);
+    return &fetched;
+  };
   try {
-    for (; from < ASource.FRows.size() || ASource.FetchNext(); ++from) {
-      const TRow& values = ASource.FRows[from].Values;
+    for (TRow* values; (values = nextRow()) != nullptr; ++from) {
       TRow row;
       row.reserve(columns);
       for (size_t i = 0; i < columns; ++i) {
-        const Variant& value = AColumns[i] < 0 ? kNull : values[AColumns[i]];
-        row.push_back(IsBlank(value) ? kNull : targets[i]->ConvertValue(value));
+        if (AColumns[i] < 0) {
+          row.push_back(kNull);
+          continue;
+        }
+        Variant& value = (*values)[AColumns[i]];
+        if (IsBlank(value))
+          row.push_back(kNull);
+        else if (ATake)
+          row.push_back(targets[i]->TakeValue(std::move(value)));
+        else
+          row.push_back(targets[i]->ConvertValue(value));
       }
       for (const TField* field : required)
         if (IsBlank(row[field->Index()]))

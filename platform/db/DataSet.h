@@ -88,6 +88,11 @@ class TDataSet : public TObject {
   // stay. Raises EDatabaseError when either dataset is closed, this one cannot be modified,
   // ASource is this dataset, or AColumns does not fit both.
   int AppendRows(TDataSet& ASource, const std::vector<int>& AColumns);
+  // As AppendRows, but the rows leave the source instead of being copied: the rows it has not
+  // fetched yet go straight from its cursor into this dataset, so a result is never held
+  // twice. Afterwards, also after a failure, the source holds only the rows before its current
+  // row and stands at its end (EOF, the last of those rows current).
+  int TakeRows(TDataSet& ASource, const std::vector<int>& AColumns);
 
   // Makes the first row whose column AFieldName equals AValue exactly (texts case-sensitive,
   // no partial match) the current row; false leaves the cursor alone. Raises EDatabaseError for
@@ -159,6 +164,7 @@ class TDataSet : public TObject {
 
   Variant& EditSlot(int AIndex);  // the pending row's value; raises outside edit/insert
   void NextSlow();
+  int CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool ATake);
   void FieldsChanged();  // the field list grew or shrank (the dataset is closed)
   // Rows sit wherever the heap put them: asking for the values of a row a few steps ahead
   // lets a walk with Next overlap the memory waits of several rows.

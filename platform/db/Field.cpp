@@ -159,6 +159,11 @@ Variant TStringField::ConvertValue(const Variant& AValue) const {
   return ToText(AValue);
 }
 
+Variant TStringField::TakeValue(Variant&& AValue) const {
+  if (AValue.VarType() == varUString) return std::move(AValue);
+  return ConvertValue(AValue);
+}
+
 std::string TStringField::AsString() const {
   return StoredText(Value());
 }
@@ -169,6 +174,11 @@ void TStringField::SetAsString(const std::string& AValue) {
 
 Variant TMemoField::ConvertValue(const Variant& AValue) const {
   return ToText(AValue);
+}
+
+Variant TMemoField::TakeValue(Variant&& AValue) const {
+  if (AValue.VarType() == varUString) return std::move(AValue);
+  return ConvertValue(AValue);
 }
 
 std::string TMemoField::AsString() const {

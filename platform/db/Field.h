@@ -98,6 +98,9 @@ class TField : public TObject {
   // The value this field stores for AValue (neither Null nor empty): a text for text fields,
   // an integer for integer fields, a date for date fields, ... Raises the conversion errors.
   virtual Variant ConvertValue(const Variant& AValue) const = 0;
+  // ConvertValue for a value the caller gives up: a value already in the stored form is moved
+  // instead of copied.
+  virtual Variant TakeValue(Variant&& AValue) const { return ConvertValue(AValue); }
 
  protected:
   TField(TFieldType ADataType, TAlignment AAlignment, int ASize = 0);
@@ -131,6 +134,7 @@ class TStringField : public TField {
   QEL_DECLARE_CLASS(TFieldClass)
   TStringField() : TField(TFieldType::ftString, TAlignment::taLeftJustify, 20) {}
   Variant ConvertValue(const Variant& AValue) const override;
+  Variant TakeValue(Variant&& AValue) const override;
   std::string AsString() const override;
   void SetAsString(const std::string& AValue) override;
 };
@@ -141,6 +145,7 @@ class TMemoField : public TField {
   QEL_DECLARE_CLASS(TFieldClass)
   TMemoField() : TField(TFieldType::ftMemo, TAlignment::taLeftJustify) {}
   Variant ConvertValue(const Variant& AValue) const override;
+  Variant TakeValue(Variant&& AValue) const override;
   std::string AsString() const override;
   void SetAsString(const std::string& AValue) override;
 };

@@ -414,6 +414,61 @@ TEST(DataSetTest, AppendRowsStoresWhatAppendSetAsVariantAndPostStore) {
   EXPECT_EQ(r, 5u);
 }
 
+TEST(DataSetTest, TakeRowsStoresWhatAppendRowsStoresAndLeavesTheSourceWithoutThem) {
+  TMixedCursor copied;
+  copied.Open();
+  TClientDataSet expected;
+  MakeTarget(expected);
+  ASSERT_EQ(expected.AppendRows(copied, kMixedColumns), 5);
+
+  TMixedCursor cursor;
+  cursor.Open();
+  TClientDataSet table;
+  MakeTarget(table);
+  EXPECT_EQ(table.TakeRows(cursor, kMixedColumns), 5);
+  ASSERT_EQ(table.RecordCount(), 5);
+  EXPECT_EQ(table.RecNo(), 5);
+  expected.First();
+  for (table.First(); !table.Eof(); table.Next(), expected.Next())
+    for (int i = 0; i < table.FieldCount(); ++i)
+      ExpectSameValue(
+          expected.Fields()[i]->Value(), table.Fields()[i]->Value(),
+          "row " + std::to_string(table.RecNo()) + ", " + table.Fields()[i]->FieldName());
+  // The rows left the source, fetched ones and unfetched ones alike.
+  EXPECT_EQ(cursor.RecordCount(), 0);
+  EXPECT_TRUE(cursor.Eof());
+  EXPECT_TRUE(cursor.FieldByName("Name")->IsNull());
+  cursor.First();
+  EXPECT_TRUE(cursor.Eof());
+
+  // From a middle row: the rows before it stay with the source, in order and unchanged.
+  TClientDataSet source;
+  Fill(source, {"d", "b", "e", "a", "c"});
+  TClientDataSet sorted;
+  Fill(sorted, {"f"});
+  sorted.SetIndexFieldNames("Name");
+  source.Next();
+  source.Next();  // from "e" on
+  EXPECT_EQ(sorted.TakeRows(source, {0, 1}), 3);
+  EXPECT_EQ(Names(sorted), "a;c;e;f;");
+  EXPECT_EQ(Names(source), "d;b;");
+  source.Last();
+  EXPECT_EQ(source.FieldByName("Name")->AsString(), "b");
+
+  // A failing row ends the take: the rows before it are in the table, the source keeps only
+  // what preceded the first row taken.
+  TClientDataSet mixed;
+  Fill(mixed, {"1", "2", "x", "4"});
+  TClientDataSet numbers;
+  numbers.FieldDefs().Add("N", TFieldType::ftInteger);
+  numbers.CreateDataSet();
+  mixed.Next();
+  EXPECT_THROW(numbers.TakeRows(mixed, {1}), EConvertError);
+  EXPECT_EQ(numbers.RecordCount(), 1);
+  EXPECT_EQ(numbers.FieldByName("N")->AsInteger(), 2);
+  EXPECT_EQ(Names(mixed), "1;");
+}
+
 TEST(DataSetTest, AppendRowsStartsAtTheCurrentRowAndKeepsTheIndex) {
   TClientDataSet source;
   Fill(source, {"d", "b", "e", "a", "c"});
