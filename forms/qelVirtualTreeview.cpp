@@ -4,6 +4,7 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include "forms/qelVirtualTreeDelegate.h"
 #include "forms/qelVirtualTreeModel.h"
 
 QEL_DEFINE_CLASS(TqelVirtualTreeview, TObject, TqelVirtualTreeviewClass,
@@ -12,6 +13,7 @@ QEL_DEFINE_CLASS(TqelVirtualTreeview, TObject, TqelVirtualTreeviewClass,
 TqelVirtualTreeview::TqelVirtualTreeview(QWidget* AOwner)
     : QTreeView(AOwner), FModel(new TqelVirtualTreeModel(*this)) {
   setModel(FModel);
+  setItemDelegate(new TqelVirtualTreeDelegate(this));  // owned by the view (Qt parent)
   // All rows are one line high: the view then lays out a hundred thousand rows without asking
   // for any of them.
   setUniformRowHeights(true);
