@@ -9,7 +9,7 @@
 //   qelListFormBench <way> <dir>   runs one way (qel, qt) on the database and configuration in
 //                                  <dir> and prints one line
 //
-// Figures per way: the load (qel: ActionRefresh, which loads, copies into the memory table and
+// Figures per way: the load (qel: ActionRefresh, which loads, moves into the memory table and
 // rebuilds the grid; qt: setQuery and fetchMore until the model holds every row), each followed
 // by one synchronous paint of the visible cells, as the median of kPasses; the peak resident
 // memory above what the shown, empty window used; one screen of cells painted again (median of
