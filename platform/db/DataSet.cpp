@@ -432,8 +432,23 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
     fetched.resize(ASource.FFields.Count(), kNull);
     return &fetched;
   };
+  // Taking column i from column i of a row that is given up: the row itself is kept.
+  bool sameColumns = ATake && columns == static_cast<size_t>(ASource.FFields.Count());
+  for (size_t i = 0; sameColumns && i < columns; ++i)
+    sameColumns = AColumns[i] == static_cast<int>(i);
   try {
     for (TRow* values; (values = nextRow()) != nullptr; ++from) {
+      if (sameColumns) {
+        for (size_t i = 0; i < columns; ++i) {
+          Variant& value = (*values)[i];
+          value = IsBlank(value) ? kNull : targets[i]->TakeValue(std::move(value));
+        }
+        for (const TField* field : required)
+          if (IsBlank((*values)[field->Index()]))
+            throw EDatabaseError("Feld '" + field->FieldName() + "' muss einen Wert haben");
+        PushRow(std::move(*values));
+        continue;
+      }
       TRow row;
       row.reserve(columns);
       for (size_t i = 0; i < columns; ++i) {
