@@ -4,6 +4,7 @@
 #include <chrono>
 
 #include "dataobject/qelDODefXMLRead.h"
+#include "dataobject/qelIntDateField.h"
 #include "foundation/qelExceptions.h"
 #include "foundation/qelXMLDocument.h"
 #include "platform/db/DataSet.h"
@@ -143,6 +144,9 @@ void TqelDODefViewField::LoadFromXMLNode(const TXMLNode& ANode,
 
 TField* TqelDODefViewField::AddFieldToDataset(TDataSet& ADataset) const {
   std::unique_ptr<TField> column = TblFieldClass()->Create();
+  // An integer date without a display option of its own shows as the date it is.
+  if (FAggFunc != doafCount && TblDataType() == dodtIntDate && DisplayOption().empty())
+    column = std::make_unique<TqelIntDateField>();
   column->SetFieldName(FFieldName);
   column->SetDisplayLabel(FCaption);
   column->SetSize(dynamic_cast<TStringField*>(column.get()) ? Width() : 0);

@@ -9,6 +9,7 @@
 #include "dataobject/qelDataObjectManager.h"
 #include "dataobject/qelMemTable.h"
 #include "dataobject/tests/qelDOTestDatabase.h"
+#include "foundation/qelFuncDateUtil.h"
 #include "platform/rtl/DateTime.h"
 
 using namespace qel_do_test;
@@ -408,6 +409,8 @@ TEST_F(qelDataObjectTest, DataCopyToDatasetKeepsIntegerDatesAsIntegers) {
     const Variant stored = table.FieldByName("Day_Date_")->AsVariant();
     EXPECT_TRUE(stored.IsOrdinal());
     EXPECT_EQ(stored.AsInteger(), expected);
+    // Shown as the date it is.
+    EXPECT_EQ(table.FieldByName("Day_Date_")->DisplayText(), DateToStr(IntToDateYMD(expected)));
     table.Next();
   }
 }
