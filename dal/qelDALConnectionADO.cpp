@@ -335,6 +335,12 @@ void TqelDALConnectionADO_MSSQL::RetrieveTableList(TStringList& a_slTableNames) 
   for (; !q.Eof(); q.Next()) a_slTableNames.Add(name->AsString());
 }
 
+std::string TqelDALConnectionADO_MSSQL::CVToString(const Variant& a_vValue) {
+  if (a_vValue.IsString() && !a_vValue.IsArray())
+    return "N" + MSSQLStringLiteral(a_vValue.AsString());
+  return TqelDALConnectionADO::CVToString(a_vValue);
+}
+
 std::string TqelDALConnectionADO_MSSQL::CVBoole(bool a_bValue) {
   return a_bValue ? "1" : "0";
 }

@@ -97,6 +97,10 @@ class TqelDALConnectionADO_MSSQL : public TqelDALConnectionADO {
   // Appends the names of the database's tables; the internal query stays open.
   void RetrieveTableList(TStringList& a_slTableNames) override;
 
+  // As the base, except that a text becomes a Unicode literal (N'...'): a plain literal is
+  // converted to the database's code page, which loses every character outside it, even on
+  // the way into an nvarchar column.
+  std::string CVToString(const Variant& a_vValue) override;
   // "1" / "0".
   std::string CVBoole(bool a_bValue) override;
   // "yyyymmdd".

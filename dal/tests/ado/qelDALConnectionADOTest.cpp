@@ -75,7 +75,12 @@ TEST(ADOMSSQLLiterals, HaveTheDialectsForms) {
   EXPECT_EQ(c->CVToString(Variant::FromDateTime(day)), "'20140713 00:00:00'");
   EXPECT_EQ(c->CVBoole(true), "1");
   EXPECT_EQ(c->CVToString(Variant(false)), "0");
-  EXPECT_EQ(c->CVToString(Variant("O'Brien")), "'O''Brien'");
+  // Texts are Unicode literals, so no character is lost to the database's code page.
+  EXPECT_EQ(c->CVToString(Variant("O'Brien")), "N'O''Brien'");
+  EXPECT_EQ(c->CVToString(Variant("\xE2\x82\xAC \xCE\xA9")), "N'\xE2\x82\xAC \xCE\xA9'");
+  EXPECT_EQ(c->CVToString(Variant("")), "N''");
+  EXPECT_EQ(c->CVToString(Variant::Null()), "null");
+  EXPECT_EQ(c->CVToString(Variant(int32_t{-7})), "-7");
   const std::pair<double, const char*> floats[] = {
       {19.5, "19.5"}, {7, "7"}, {0.07, "0.07"}, {-0.00005, "-0.00005"}, {1e15, "1E15"}};
   for (const auto& [value, text] : floats) EXPECT_EQ(c->CVFloat(value), text) << value;
