@@ -565,7 +565,49 @@ bool TCustomADODataSet::FetchRow(std::vector<Variant>& ARow) {
     }
   }
   const SQLULEN row = s.Next++;
-  if (s.InOrder) {
+  if (s.Bound) {
+    // The common values straight from the arrays; the rest (and texts longer than their
+    // buffer) through ReadValue.
+    for (int column : s.FieldColumns) {
+      const auto i = static_cast<size_t>(column);
+      const TColumn& c = s.Columns[i];
+      const SQLLEN length = s.Indicators[i][row];
+      const char* data = s.Data[i].data() + row * static_cast<SQLULEN>(c.Width);
+      if (length == SQL_NULL_DATA) {
+        ARow.emplace_back(Variant::Null());
+        continue;
+      }
+      switch (c.Decode) {
+        case TDecode::dText:
+          if (length != SQL_NO_TOTAL && length < c.Width) {
+            ARow.emplace_back(std::string(data, static_cast<size_t>(length)));
+            continue;
+          }
+          break;
+        case TDecode::dInteger: {
+          int64_t v;
+          std::memcpy(&v, data, sizeof v);
+          ARow.emplace_back(static_cast<int32_t>(v));
+          continue;
+        }
+        case TDecode::dBigint: {
+          int64_t v;
+          std::memcpy(&v, data, sizeof v);
+          ARow.emplace_back(v);
+          continue;
+        }
+        case TDecode::dDouble: {
+          double v;
+          std::memcpy(&v, data, sizeof v);
+          ARow.emplace_back(v);
+          continue;
+        }
+        default:
+          break;
+      }
+      ARow.push_back(ReadValue(i, row));
+    }
+  } else if (s.InOrder) {
     for (int column : s.FieldColumns) ARow.push_back(ReadValue(static_cast<size_t>(column), row));
   } else {
     // Unbound columns are read in ascending order, as every driver allows.
