@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "dal/qelDALQueryADO.h"
@@ -94,6 +95,10 @@ struct QuotingCase {
   const char* Identifier;
   const char* QualifiedName;
 };
+
+void PrintTo(const QuotingCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
 
 const QuotingCase kQuoting[] = {
     {"Plain", "qelV2Dev", "'qelV2Dev'", "[qelV2Dev]", "[qelV2Dev]"},

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/ado/ADOConnection.h"
@@ -19,6 +20,10 @@ struct MappingCase {
   const char* DefaultDatabase;
   const char* ODBC;
 };
+
+void PrintTo(const MappingCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
 
 const MappingCase kMappings[] = {
     {"EmptyPartsGiveFreeTDSAlone",

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <ostream>
 #include <string>
 
 #include "platform/ado/ADOConnection.h"
@@ -44,6 +45,10 @@ struct ColumnCase {
   const char* FieldClass;
   Variant Expected;
 };
+
+void PrintTo(const ColumnCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
 
 const ColumnCase kColumns[] = {
     {"Integer", "integer", "-2147483648", "TIntegerField", Variant(int32_t{-2147483647 - 1})},
