@@ -135,7 +135,7 @@ TColumn DescribeColumn(const std::string& AName, SQLSMALLINT AType, SQLULEN ASiz
     case SQL_NUMERIC:
       if (ASize <= 18 && AScale == 0)
         decimalText(TDecode::dInt64Text, TFieldType::ftLargeint);
-      else if (ASize <= 18 && AScale > 0 && AScale <= 4)
+      else if (ASize <= 19 && AScale > 0 && AScale <= 4)  // money is decimal(19, 4)
         decimalText(TDecode::dCurrency, TFieldType::ftCurrency);
       else
         decimalText(TDecode::dFloatText, TFieldType::ftBCD);
