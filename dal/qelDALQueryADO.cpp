@@ -41,3 +41,7 @@ void TqelDALQueryADO::SetSQL(const std::string& AValue) {
 void TqelDALQueryADO::SQLExecute() {
   ADOQuery().ExecSQL();
 }
+
+void TqelDALQueryADO::SQLPrepare() {
+  ADOQuery().Prepare();
+}

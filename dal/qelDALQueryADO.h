@@ -26,6 +26,8 @@ class TqelDALQueryADO : public TqelDALQuery {
  protected:
   // Runs the SQL text (a batch of statements is allowed); the driver's EADOError propagates.
   void SQLExecute() override;
+  // Has the driver compile the SQL text without running it; the driver's EADOError propagates.
+  void SQLPrepare() override;
   // A new TADOQuery without connection.
   std::unique_ptr<TDataSet> DataSetCreate() override;
 

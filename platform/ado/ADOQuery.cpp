@@ -413,6 +413,29 @@ void TCustomADODataSet::ExecSQL() {
   }
 }
 
+void TCustomADODataSet::Prepare() {
+  TADOConnection& conn = CheckedConnection();
+  SQLHSTMT stmt = NewStatement();
+  struct TDone {
+    TADOConnection& Conn;
+    SQLHSTMT Stmt;
+    ~TDone() {
+      SQLFreeHandle(SQL_HANDLE_STMT, Stmt);
+      try {
+        Conn.StatementDone();
+      } catch (...) {
+        // The outcome of the prepare is what the caller needs to hear about.
+      }
+    }
+  } done{conn, stmt};
+  if (!SQL_SUCCEEDED(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(FCommandText.data()),
+                                static_cast<SQLINTEGER>(FCommandText.size()))))
+    conn.RaiseError(SQL_HANDLE_STMT, stmt, "");
+  // Drivers that defer the prepare (FreeTDS) ask the server when the result is described.
+  SQLSMALLINT count = 0;
+  if (!SQL_SUCCEEDED(SQLNumResultCols(stmt, &count))) conn.RaiseError(SQL_HANDLE_STMT, stmt, "");
+}
+
 void TCustomADODataSet::InternalOpen() {
   TADOConnection& conn = CheckedConnection();
   TState& s = *FState;

@@ -45,6 +45,9 @@ class TCustomADODataSet : public TDataSet {
     if (Active()) FetchAll();
     return RecordCount();
   }
+  // Has the driver compile the SQL text (and describe its result) without running it, so
+  // unknown tables and columns are reported; nothing is fetched or changed. Raises as ExecSQL.
+  void Prepare();
   // Rows changed by the last ExecSQL, -1 when unknown.
   int RowsAffected() const { return FRowsAffected; }
   // Rows per driver call when fetching (at least 1; default 256).

@@ -194,9 +194,13 @@ TEST(ADOQueryClassCheck, EveryOperationRefusesAnotherDataset) {
       "ADO Query Dataset: das Dataset ist von der Klasse TClientDataSet und kann nicht als "
       "TqelDALQuery angesprochen werden";
   const std::pair<const char*, std::function<void()>> operations[] = {
-      {"RecordCount", [&] { (void)q->RecordCount(); }}, {"Active", [&] { (void)q->Active(); }},
-      {"SetActive", [&] { q->SetActive(true); }},       {"SQL", [&] { (void)q->SQL(); }},
-      {"SetSQL", [&] { q->SetSQL("select 1"); }},       {"Execute", [&] { q->RunExecute(); }},
+      {"RecordCount", [&] { (void)q->RecordCount(); }},
+      {"Active", [&] { (void)q->Active(); }},
+      {"SetActive", [&] { q->SetActive(true); }},
+      {"SQL", [&] { (void)q->SQL(); }},
+      {"SetSQL", [&] { q->SetSQL("select 1"); }},
+      {"Execute", [&] { q->RunExecute(); }},
+      {"Prepare", [&] { q->Prepare(); }},
   };
   for (const auto& [name, operation] : operations) {
     try {
@@ -245,6 +249,19 @@ TEST_F(ADOSQLiteTest, QueriesOpenFetchAndExecute) {
   EXPECT_TRUE(ds.FieldByName("PRICE")->IsNull());
   q->Close();
   EXPECT_FALSE(q->Active());
+}
+
+TEST_F(ADOSQLiteTest, PrepareChecksWithoutRunning) {
+  Exec("create table T (ID integer)");
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("insert into T values (1)");
+  q->Prepare();
+  q->SetSQL("select count(*) as N from T");
+  q->Open();
+  EXPECT_EQ(q->DataSet().FieldByName("N")->AsInteger(), 0) << "the prepared insert ran";
+  q->Close();
+  q->SetSQL("select NO_SUCH_COLUMN from T");
+  EXPECT_THROW(q->Prepare(), EADOError);
 }
 
 TEST_F(ADOSQLiteTest, KeepConnectionOffLetsGoWhileNoDatasetIsOpen) {
