@@ -330,7 +330,8 @@ struct TCustomADODataSet::TState {
   SQLULEN Next = 0;     // next row of the current block to deliver
   std::vector<std::vector<char>> Data;
   std::vector<std::vector<SQLLEN>> Indicators;
-  std::vector<char> Piece;  // SQLGetData's buffer
+  std::vector<SQLUSMALLINT> RowStatus;  // of the current block
+  std::vector<char> Piece;              // SQLGetData's buffer
 };
 
 TCustomADODataSet::TCustomADODataSet() : FState(std::make_unique<TState>()) {}
@@ -518,6 +519,8 @@ void TCustomADODataSet::InternalOpen() {
         rows = actual;
       s.BlockRows = rows;
       SQLSetStmtAttr(s.Statement, SQL_ATTR_ROWS_FETCHED_PTR, &s.Fetched, 0);
+      s.RowStatus.assign(rows, SQL_ROW_SUCCESS);
+      SQLSetStmtAttr(s.Statement, SQL_ATTR_ROW_STATUS_PTR, s.RowStatus.data(), 0);
       s.Data.resize(s.Columns.size());
       s.Indicators.resize(s.Columns.size());
       for (size_t i = 0; i < s.Columns.size(); ++i) {
@@ -581,6 +584,11 @@ bool TCustomADODataSet::FetchRow(std::vector<Variant>& ARow) {
       return false;
     }
     if (!SQL_SUCCEEDED(r)) conn.RaiseError(SQL_HANDLE_STMT, s.Statement, "");
+    // A row the driver could not deliver (a value that does not convert) fails the fetch
+    // rather than arrive with whatever its buffers hold.
+    if (r == SQL_SUCCESS_WITH_INFO && s.Bound)
+      for (SQLULEN i = 0; i < s.Fetched; ++i)
+        if (s.RowStatus[i] == SQL_ROW_ERROR) conn.RaiseError(SQL_HANDLE_STMT, s.Statement, "");
     if (!s.Bound) s.Fetched = 1;
     if (s.Fetched == 0) {
       FreeStatement();
