@@ -94,6 +94,11 @@ std::string TqelCreateDatabase::DMLScriptFileName() const {
   return AppendBackslash(FCfgPath) + "DBScript/Create qelV2Dev Database DML.sql";
 }
 
+std::string TqelCreateDatabase::DBMSDMLScriptFileName() const {
+  return AppendBackslash(FCfgPath) + "DBScript/Create qelV2Dev Database DML (" +
+         FConnection.DBMSName() + ").sql";
+}
+
 void TqelCreateDatabase::Execute() {
   const std::string name = FConnection.Parameters().Values("TestDatabaseName");
   if (name.empty())
@@ -117,6 +122,8 @@ void TqelCreateDatabase::Execute() {
   }
   RunScript(DDLScriptFileName());
   RunScript(DMLScriptFileName());
+  // Data that only the DBMS's own statements can make (calling a procedure differs).
+  if (FileExists(DBMSDMLScriptFileName())) RunScript(DBMSDMLScriptFileName());
   FConnection.Close();
   FOut << "Datenbank \"" << name << "\" ist erstellt" << std::endl;
 }

@@ -2,8 +2,9 @@
 // Creates the development database of a connection from the SQL scripts of the configuration
 // folder: drops and creates the database named by the connection's parameter
 // "TestDatabaseName", then runs "DBScript/Create qelV2Dev Database DDL (<DBMS>).sql" (DBMS: the
-// connection's DBMSName) and "DBScript/Create qelV2Dev Database DML.sql", writing the progress
-// of every statement to a stream.
+// connection's DBMSName), "DBScript/Create qelV2Dev Database DML.sql" and, when it exists,
+// "DBScript/Create qelV2Dev Database DML (<DBMS>).sql", writing the progress of every statement
+// to a stream.
 
 #include <iosfwd>
 #include <string>
@@ -24,8 +25,10 @@ class TqelCreateDatabase {
   // The DDL script for the connection's DBMS and the DML script, full names.
   std::string DDLScriptFileName() const;
   std::string DMLScriptFileName() const;
+  // The DML script of the connection's DBMS (run after the common one when it exists).
+  std::string DBMSDMLScriptFileName() const;
 
-  // Drops and creates the test database and runs both scripts, each in one transaction; the
+  // Drops and creates the test database and runs the scripts, each in one transaction; the
   // connection is closed afterwards. Raises EqelCreateDatabase naming the database, or the
   // script, statement number, line and first line of a failing statement, with the failure as
   // inner exception and its class and message in the text.

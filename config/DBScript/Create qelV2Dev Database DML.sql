@@ -135,5 +135,5 @@ insert into CAL_HOLYDAY (ID, NAME, MONTHNO, DAYINMONTH, EASTER_OFFSET, YEAR_BEG,
 insert into CAL_HOLYDAY (ID, NAME, MONTHNO, DAYINMONTH, EASTER_OFFSET, YEAR_BEG, YEAR_END) values (9, '1. Weihnachtstag', 12, 25, null, null, null);
 insert into CAL_HOLYDAY (ID, NAME, MONTHNO, DAYINMONTH, EASTER_OFFSET, YEAR_BEG, YEAR_END) values (10, '2. Weihnachtstag', 12, 26, null, null, null);
 
--- Calendar days of the years 2024 to 2027 with weekends, holidays and bridge days
-execute procedure CAL_DAY_FILL('2024-01-01', '2027-12-31');
+-- The calendar days follow in "Create qelV2Dev Database DML (<DBMS>).sql": calling a procedure
+-- is written differently on each DBMS.

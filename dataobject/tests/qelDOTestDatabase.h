@@ -57,7 +57,8 @@ class TSampleDatabase {
     auto connection = NewFBConnection(TemplateFile());
     connection->DatabaseCreate(connection->InitialDatabase());
     for (const char* script :
-         {"Create qelV2Dev Database DDL (Firebird).sql", "Create qelV2Dev Database DML.sql"}) {
+         {"Create qelV2Dev Database DDL (Firebird).sql", "Create qelV2Dev Database DML.sql",
+          "Create qelV2Dev Database DML (Firebird).sql"}) {
       TqelSQLScript runner(*connection);
       runner.SetFileName(CfgPath() + "/DBScript/" + script);
       runner.Execute();

@@ -1,0 +1,16 @@
+#include "dal/tests/ado/qelDALADOTestSupport.h"
+
+std::string SQLiteODBCDriver() {
+  return QEL_SQLITE_ODBC_DRIVER;
+}
+
+std::unique_ptr<TqelDALConnectionADO_MSSQL> NewSQLiteConnection(const std::string& AFileName,
+                                                                bool AKeepConnection) {
+  auto connection = TqelDALConnection::Create<TqelDALConnectionADO_MSSQL>(nullptr);
+  connection->Parameters().SetValues("Provider", SQLiteODBCDriver());
+  connection->Parameters().SetValues("KeepConntion", AKeepConnection ? "True" : "False");
+  connection->Parameters().SetValues("DBMS", "MSSQL");
+  connection->Setup();
+  connection->SetActiveDatabase(AFileName);
+  return connection;
+}

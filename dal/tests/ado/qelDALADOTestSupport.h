@@ -1,0 +1,26 @@
+#pragma once
+// What the tests of the ADO back-end share: the SQLite ODBC driver, which runs the ODBC layer
+// for real without a server, and ADO-MSSQL connections to SQLite database files in a fresh
+// temporary folder.
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+
+#include "dal/qelDALConnectionADO.h"
+
+// The full path of the SQLite ODBC driver's library found when the build was configured, or
+// empty.
+std::string SQLiteODBCDriver();
+
+// Skips the current test when the SQLite ODBC driver is missing, saying how to install it.
+#define QEL_REQUIRE_SQLITE_ODBC()                                                       \
+  if (SQLiteODBCDriver().empty())                                                       \
+  GTEST_SKIP() << "the SQLite ODBC driver was not found when the build was configured " \
+                  "(install libsqliteodbc and configure again)"
+
+// A set-up ADO-MSSQL connection whose provider is the SQLite ODBC driver and whose active
+// database is the file AFileName (created on first connect); not connected.
+std::unique_ptr<TqelDALConnectionADO_MSSQL> NewSQLiteConnection(const std::string& AFileName,
+                                                                bool AKeepConnection = true);

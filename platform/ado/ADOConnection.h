@@ -1,0 +1,92 @@
+#pragma once
+// The ADO connection component over ODBC. It takes an ADO-style connection string
+// ("Provider=...;User ID=...;Initial Catalog=...;Data Source=...") and connects through the
+// ODBC driver manager:
+//   Provider          empty or an OLE DB provider of SQL Server (SQLOLEDB, SQLNCLI..., MSOLEDBSQL)
+//                     selects the FreeTDS driver; "MSDASQL" makes "Data Source" the name of an
+//                     ODBC data source (DSN); any other value names the ODBC driver (its name in
+//                     odbcinst.ini or the full path of its library)
+//   Data Source       the server ("host", "host\instance", "host,port")
+//   Initial Catalog   the database, unless DefaultDatabase names another
+//   User ID           the login; Integrated Security=SSPI (or True) logs in as the system user
+//   Initial File Name, Server SPN   passed on when not empty
+// The password is never part of any connection string: when a login is named, the value of the
+// environment variable QEL_MSSQL_PASSWORD is handed to the driver at connect time only, and no
+// message of this component ever shows it. Without the variable the driver gets no password
+// (a DSN may hold one).
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/ado/ADOError.h"
+#include "platform/rtl/ClassRef.h"
+
+class TCustomADODataSet;
+
+// The environment variable that holds the password of the login named by "User ID".
+inline constexpr const char* cADOPasswordVariable = "QEL_MSSQL_PASSWORD";
+
+// The ODBC connection string for an ADO connection string and a default database (empty: the
+// string's "Initial Catalog"), without any password. Raises EADOError for a part without "=".
+std::string ODBCConnectionString(const std::string& AADOConnectionString,
+                                 const std::string& ADefaultDatabase);
+
+class TADOConnection : public TObject {
+ public:
+  TADOConnection();
+  ~TADOConnection() override;
+  TADOConnection(const TADOConnection&) = delete;
+  TADOConnection& operator=(const TADOConnection&) = delete;
+  const TClassInfo* ClassType() const override { return StaticClassInfo(); }
+  static const TClassInfo* StaticClassInfo();
+
+  const std::string& ConnectionString() const { return FConnectionString; }
+  // Replaces the connection string; a live connection is closed first.
+  void SetConnectionString(const std::string& AValue);
+  // Kept for the component's shape; nothing ever prompts.
+  bool LoginPrompt() const { return FLoginPrompt; }
+  void SetLoginPrompt(bool AValue) { FLoginPrompt = AValue; }
+  // When false, the connection disconnects whenever its last open dataset closes or a statement
+  // finished while no dataset is open; the next dataset or statement connects again.
+  bool KeepConnection() const { return FKeepConnection; }
+  void SetKeepConnection(bool AValue) { FKeepConnection = AValue; }
+  // The database statements work in: while connected the live connection's current database,
+  // otherwise the one the next connect chooses. Setting it while connected switches the live
+  // connection (the driver's errors raise EADOError and leave the value unchanged).
+  std::string DefaultDatabase() const;
+  void SetDefaultDatabase(const std::string& AValue);
+
+  bool Connected() const { return FHandle != nullptr; }
+  // Connects; nothing when connected. Driver errors raise EADOError.
+  void Open();
+  // Closes every open dataset of the connection, then disconnects; nothing when disconnected.
+  void Close();
+  // Number of datasets of this connection that are open.
+  int OpenDataSetCount() const { return FOpenDataSets; }
+
+  // The ODBC connection handle (SQLHDBC), connecting first when needed.
+  void* Handle();
+  // Raises EADOError with the diagnostic records of an ODBC handle (AHandleType: SQL_HANDLE_...)
+  // after a failed call; AContext opens the message when not empty.
+  [[noreturn]] void RaiseError(short AHandleType, void* AHandle, const std::string& AContext) const;
+
+ private:
+  friend class TCustomADODataSet;
+  void DataSetAttach(TCustomADODataSet& ADataSet);
+  void DataSetDetach(TCustomADODataSet& ADataSet);
+  // A dataset of the connection opened or closed, or one of its statements finished.
+  void DataSetOpened() { ++FOpenDataSets; }
+  void DataSetClosed();
+  void StatementDone();
+
+  std::string FConnectionString;
+  std::string FDefaultDatabase;
+  bool FLoginPrompt = true;
+  bool FKeepConnection = true;
+  int FOpenDataSets = 0;
+  void* FEnvironment = nullptr;  // SQLHENV, allocated with the first connect
+  void* FHandle = nullptr;       // SQLHDBC while connected
+  std::string FPassword;         // only to keep it out of messages; never sent anywhere else
+  std::vector<TCustomADODataSet*> FDataSets;
+};
