@@ -91,6 +91,10 @@ std::string TqelCreateDatabase::DDLScriptFileName() const {
 }
 
 std::string TqelCreateDatabase::DMLScriptFileName() const {
+  // A DBMS whose dialect cannot run the shared data script has one of its own.
+  const std::string own = AppendBackslash(FCfgPath) + "DBScript/Create qelV2Dev Database DML (" +
+                          FConnection.DBMSName() + ").sql";
+  if (FileExists(own)) return own;
   return AppendBackslash(FCfgPath) + "DBScript/Create qelV2Dev Database DML.sql";
 }
 

@@ -2,7 +2,8 @@
 // Creates the development database of a connection from the SQL scripts of the configuration
 // folder: drops and creates the database named by the connection's parameter
 // "TestDatabaseName", then runs "DBScript/Create qelV2Dev Database DDL (<DBMS>).sql" (DBMS: the
-// connection's DBMSName) and "DBScript/Create qelV2Dev Database DML.sql", writing the progress
+// connection's DBMSName) and "DBScript/Create qelV2Dev Database DML (<DBMS>).sql" when there is
+// one, "DBScript/Create qelV2Dev Database DML.sql" otherwise, writing the progress
 // of every statement to a stream.
 
 #include <iosfwd>

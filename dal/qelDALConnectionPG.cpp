@@ -177,6 +177,10 @@ void TqelDALConnectionPG::DatabaseCreateExecute(const std::string& ADatabaseName
   // UTF8 whatever the server's default: every text of the library is Unicode.
   MaintenanceConnection()->Execute("create database " + PQQuoteIdentifier(ADatabaseName) +
                                    " encoding 'UTF8' template template0");
+  // As a created Firebird database is attached: the connection continues on the new one.
+  FPQ->Close();
+  FPQ->SetDatabaseName(ADatabaseName);
+  FPQ->Open();
 }
 
 void TqelDALConnectionPG::DatabaseDropExecute(const std::string& ADatabaseName) {

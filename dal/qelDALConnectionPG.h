@@ -94,7 +94,7 @@ class TqelDALConnectionPG : public TqelDALConnection {
   void TranRollbackExecute(std::exception_ptr aOrigException) override;
   void DAOQueryBind(TqelDALQuery& AQuery) override;
   // The database services connect to the maintenance database with the same host, port and
-  // user. Create makes a UTF8 database from template0.
+  // user. Create makes a UTF8 database from template0 and leaves the connection open on it.
   bool DatabaseExistsExecute(const std::string& ADatabaseName) override;
   void DatabaseCreateExecute(const std::string& ADatabaseName) override;
   void DatabaseDropExecute(const std::string& ADatabaseName) override;
