@@ -168,17 +168,18 @@ TEST_F(PGConnection, TableListHoldsUserTablesOnly) {
 
 TEST_F(PGConnection, DatabaseCreateExistsDrop) {
   const std::string name = DatabaseName + "_x\"y'z";
-  EXPECT_FALSE(Connection->DatabaseExists(name));
-  Connection->DatabaseCreate(name);
+  auto creator = NewPGConnection(Folder, DatabaseName);
+  EXPECT_FALSE(creator->DatabaseExists(name));
+  creator->DatabaseCreate(name);
   EXPECT_TRUE(Connection->DatabaseExists(name));
+  // The creating connection continues on the new database, as on Firebird.
+  EXPECT_EQ(creator->ActiveDatabase(), name);
+  EXPECT_EQ(Value(*creator, "select current_database()").AsString(), name);
   EXPECT_EQ(Value("select pg_encoding_to_char(encoding) from pg_database where datname = " +
                   Connection->CVToString(Variant(name)))
                 .AsString(),
             "UTF8");
-  auto there = NewPGConnection(Folder, name);
-  there->Open();
-  EXPECT_EQ(there->ActiveDatabase(), name);
-  there->DatabaseDrop(name);  // closes its own session on it first
+  creator->DatabaseDrop(name);  // closes its own session on it first
   EXPECT_FALSE(Connection->DatabaseExists(name));
   EXPECT_NO_THROW(Connection->DatabaseDrop(name));  // gone already: nothing
 }
