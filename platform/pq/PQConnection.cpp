@@ -97,10 +97,9 @@ void TPQConnection::Open() {
   add("connect_timeout", timeout);
   // Literals, not temporaries: the arrays hold their addresses until the connect.
   keys.insert(keys.end(), {"client_encoding", "application_name", "options"});
-  values.insert(values.end(),
-                {"UTF8", "qel",
-                 "-c standard_conforming_strings=on -c DateStyle=ISO,YMD "
-                 "-c IntervalStyle=postgres -c extra_float_digits=3"});
+  values.insert(values.end(), {"UTF8", "qel",
+                               "-c standard_conforming_strings=on -c DateStyle=ISO,YMD "
+                               "-c IntervalStyle=postgres -c extra_float_digits=3"});
   keys.push_back(nullptr);
   values.push_back(nullptr);
   // expand_dbname 0: a database name is a name, never a connect string of its own.
@@ -206,6 +205,15 @@ long TPQConnection::Execute(const std::string& ASQL) {
   if (failed || PQstatus(FHandle) != CONNECTION_OK)
     RaiseResultError(failed.get(), "PostgreSQL Execute");
   return affected;
+}
+
+TPQResult TPQConnection::Command(const std::string& ASQL) {
+  CheckActive();
+  TPQResult result(PQexec(FHandle, ASQL.c_str()));
+  ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    RaiseResultError(result.get(), "PostgreSQL");
+  return result;
 }
 
 TPQResult TPQConnection::ExecuteParams(const std::string& ASQL,

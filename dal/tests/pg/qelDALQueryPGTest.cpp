@@ -247,21 +247,98 @@ TEST_F(PGQuery, PrepareChecksWithoutRunning) {
   EXPECT_THROW(q->Prepare(), EPQError);
 }
 
+// The two ways rows are read: a select through a cursor, any other statement (here one with
+// a common table expression) one row at a time.
+struct TReadWayCase {
+  const char* Name;
+  const char* SQL;  // numbers 1 to 5000 as column n
+  bool ByCursor;
+};
+
+void PrintTo(const TReadWayCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+std::string ReadWayName(const testing::TestParamInfo<TReadWayCase>& AInfo) {
+  return AInfo.param.Name;
+}
+
+class PGReadWay : public PGConnectionTest, public testing::WithParamInterface<TReadWayCase> {
+ protected:
+  // An open query on the case's statement, 10 rows read.
+  std::unique_ptr<TqelDALQuery> OpenAndRead10() {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    q->SetSQL(GetParam().SQL);
+    q->Open();
+    TDataSet& ds = q->DataSet();
+    for (int i = 1; i <= 10; ++i, ds.Next()) EXPECT_EQ(ds.FieldByName("n")->AsInteger(), i);
+    auto& pq = static_cast<TPQQuery&>(ds);
+    EXPECT_TRUE(pq.Streaming());
+    EXPECT_EQ(pq.ReadsByCursor(), GetParam().ByCursor);
+    return q;
+  }
+};
+
 // A streaming result stays complete when another command needs the connection meanwhile.
-TEST_F(PGQuery, StreamingResultSurvivesOtherCommands) {
-  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
-  q->SetSQL("select g as n, repeat('x', g % 7) as s from generate_series(1, 5000) g");
-  q->Open();
-  TDataSet& ds = q->DataSet();
-  for (int i = 1; i <= 10; ++i, ds.Next()) ASSERT_EQ(ds.FieldByName("n")->AsInteger(), i);
-  EXPECT_TRUE(static_cast<TPQQuery&>(ds).Streaming());
-  // Another command on the same connection.
+TEST_P(PGReadWay, ResultSurvivesOtherCommands) {
+  std::unique_ptr<TqelDALQuery> q = OpenAndRead10();
   EXPECT_EQ(Value("select 42").AsInteger(), 42);
+  TDataSet& ds = q->DataSet();
   int expected = 11;
   for (; !ds.Eof(); ds.Next(), ++expected) ASSERT_EQ(ds.FieldByName("n")->AsInteger(), expected);
   EXPECT_EQ(expected, 5001);
   EXPECT_EQ(q->RecordCount(), 5000);
 }
+
+// A statement run while rows are pending is committed at once, as every statement outside a
+// transaction is: the cursor's own transaction must not take it in.
+TEST_P(PGReadWay, StatementsWhileReadingAreCommitted) {
+  Exec("create table t (v int)");
+  std::unique_ptr<TqelDALQuery> q = OpenAndRead10();
+  Exec("insert into t values (1)");
+  EXPECT_EQ(Value(*SecondConnection(), "select count(*) from t").AsInteger(), 1);
+  EXPECT_EQ(q->RecordCount(), 5000);
+}
+
+// Closing a query early leaves no transaction and no lock behind: another session can drop
+// the table it read.
+TEST_P(PGReadWay, ClosingEarlyLeavesNothingOpen) {
+  Exec("create table src (n int); insert into src select generate_series(1, 5000)");
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL(GetParam().ByCursor ? "select n from src order by n"
+                                : "with x as (select n from src) select n from x order by n");
+  q->Open();
+  q->DataSet().Next();
+  q->Close();
+  EXPECT_FALSE(Connection->PQConnection().InTransaction());
+  auto other = SecondConnection();
+  Exec(*other, "set lock_timeout = '5s'");
+  EXPECT_NO_THROW(Exec(*other, "drop table src"));
+  EXPECT_EQ(Value("select 7").AsInteger(), 7);
+}
+
+// Inside a transaction of the connection the cursor lives in it, and a rollback undoes what
+// ran beside it.
+TEST_P(PGReadWay, ReadingInsideATransactionKeepsIt) {
+  Exec("create table t (v int)");
+  Connection->TranStart();
+  Exec("insert into t values (1)");
+  std::unique_ptr<TqelDALQuery> q = OpenAndRead10();
+  EXPECT_EQ(q->RecordCount(), 5000);
+  q->Close();
+  EXPECT_TRUE(Connection->PQConnection().InTransaction());
+  Connection->TranRollback(nullptr);
+  EXPECT_EQ(Value("select count(*) from t").AsInteger(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, PGReadWay,
+    testing::Values(TReadWayCase{"Cursor", "select g as n from generate_series(1, 5000) g", true},
+                    TReadWayCase{"SingleRow",
+                                 "with x as (select g from generate_series(1, 5000) g) "
+                                 "select g as n from x",
+                                 false}),
+    ReadWayName);
 
 TEST_F(PGQuery, RecordCountReadsTheRestAndKeepsTheRow) {
   std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
@@ -287,7 +364,7 @@ TEST_F(PGQuery, ClosingEarlyFreesTheConnection) {
 
 TEST_F(PGQuery, ErrorWhileStreamingIsRaisedAndFreesTheConnection) {
   std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
-  // The division fails only at the row with g = 0, after rows were delivered.
+  // The division fails only at the row with g = 3000, after blocks of rows were delivered.
   q->SetSQL("select 10 / (g - 3000) from generate_series(1, 5000) g");
   q->Open();
   TDataSet& ds = q->DataSet();
@@ -298,6 +375,14 @@ TEST_F(PGQuery, ErrorWhileStreamingIsRaisedAndFreesTheConnection) {
     EXPECT_EQ(e.SQLState(), "22012");
   }
   EXPECT_EQ(Value("select 8").AsInteger(), 8);
+}
+
+// Selects as callers write them: comments before, a final ";" or a line comment after.
+TEST_F(PGQuery, SelectWithCommentsAndTerminatorOpens) {
+  EXPECT_EQ(Value("-- leading\n/* block */ select 1 as v;\n").AsInteger(), 1);
+  EXPECT_EQ(Value("select 2 as v -- trailing note; with a semicolon").AsInteger(), 2);
+  EXPECT_EQ(Value("values (3)").AsInteger(), 3);
+  EXPECT_EQ(Value("select ';' as v").AsString(), ";");
 }
 
 TEST_F(PGQuery, EqualColumnNamesStayApart) {
