@@ -207,15 +207,6 @@ long TPQConnection::Execute(const std::string& ASQL) {
   return affected;
 }
 
-TPQResult TPQConnection::Command(const std::string& ASQL) {
-  CheckActive();
-  TPQResult result(PQexec(FHandle, ASQL.c_str()));
-  ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
-  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
-    RaiseResultError(result.get(), "PostgreSQL");
-  return result;
-}
-
 TPQResult TPQConnection::ExecuteParams(const std::string& ASQL,
                                        const std::vector<std::string>& AParams) {
   CheckText(ASQL);

@@ -102,11 +102,6 @@ class TPQConnection : public TObject {
   void Release(TPQClient* AClient) {
     if (FReader == AClient) FReader = nullptr;
   }
-  // Runs one command for the client that holds the connection (no Claim) and returns its
-  // result; raises as Execute.
-  TPQResult Command(const std::string& ASQL);
-  // A name for a cursor, unique on this connection.
-  std::string NewCursorName() { return "qel_cursor_" + std::to_string(++FCursorCount); }
   // Raises EPQError for a failed result (or none), reporting a lost session as such;
   // AContext starts the message.
   [[noreturn]] void RaiseResultError(const pg_result* AResult, const std::string& AContext);
@@ -120,7 +115,6 @@ class TPQConnection : public TObject {
   std::string FHost, FPort, FDatabaseName, FUserName;
   int FConnectTimeout = 0;
   unsigned FSessionCount = 0;
-  unsigned FCursorCount = 0;
   std::vector<TPQClient*> FClients;
   TPQClient* FReader = nullptr;
 };

@@ -2,9 +2,6 @@
 
 #include <libpq-fe.h>
 
-#include <strings.h>
-
-#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -245,49 +242,6 @@ std::string DecodeBytea(const TColumn& AColumn, std::string_view AText) {
   return bytes;
 }
 
-// Whether ASQL is one select or values list (comments and a final ";" aside), which a cursor
-// can run. Anything else, several statements included, is read in single-row mode.
-bool CursorCandidate(const std::string& ASQL) {
-  size_t i = 0;
-  const size_t n = ASQL.size();
-  for (;;) {
-    while (i < n && std::isspace(static_cast<unsigned char>(ASQL[i]))) ++i;
-    if (ASQL.compare(i, 2, "--") == 0) {
-      i = ASQL.find('\n', i);
-      if (i == std::string::npos) return false;
-    } else if (ASQL.compare(i, 2, "/*") == 0) {
-      i = ASQL.find("*/", i);
-      if (i == std::string::npos) return false;
-      i += 2;
-    } else {
-      break;
-    }
-  }
-  auto keyword = [&](const char* AWord) {
-    const size_t len = std::strlen(AWord);
-    if (i + len > n || strncasecmp(ASQL.c_str() + i, AWord, len) != 0) return false;
-    return i + len == n ||
-           !(std::isalnum(static_cast<unsigned char>(ASQL[i + len])) || ASQL[i + len] == '_');
-  };
-  if (!keyword("select") && !keyword("values")) return false;
-  // A ";" anywhere but at the end may separate statements (or sit in a literal: the
-  // single-row way reads that correctly too).
-  size_t end = n;
-  while (end > i &&
-         (std::isspace(static_cast<unsigned char>(ASQL[end - 1])) || ASQL[end - 1] == ';'))
-    --end;
-  return ASQL.find(';', i) >= end;
-}
-
-// The statement without the final ";" and blanks, for the cursor's declaration.
-std::string WithoutTerminator(const std::string& ASQL) {
-  size_t end = ASQL.size();
-  while (end > 0 &&
-         (std::isspace(static_cast<unsigned char>(ASQL[end - 1])) || ASQL[end - 1] == ';'))
-    --end;
-  return ASQL.substr(0, end);
-}
-
 }  // namespace
 
 // The result being read: the current result of the client library (one row in single-row
@@ -295,12 +249,7 @@ std::string WithoutTerminator(const std::string& ASQL) {
 struct TPQQuery::TState {
   TPQResult Result;
   int Row = 0;
-  bool Streaming = false;       // more single-row results are waiting on the connection
-  std::string Cursor;           // the open cursor's name, empty without one
-  bool OwnTransaction = false;  // the cursor's transaction was begun by the query
-  // The fetch of the next block is on its way: the server produces it while the client
-  // decodes the current one.
-  bool FetchSent = false;
+  bool Streaming = false;  // more results are waiting on the connection
   std::vector<TColumn> Columns;
   std::vector<int> FieldColumns;  // column index of each field, in field order
 
@@ -396,11 +345,7 @@ TPQConnection& TPQQuery::CheckConnection() const {
 }
 
 bool TPQQuery::Streaming() const {
-  return FState->Streaming || !FState->Cursor.empty();
-}
-
-bool TPQQuery::ReadsByCursor() const {
-  return !FState->Cursor.empty();
+  return FState->Streaming;
 }
 
 TPQResult TPQQuery::Drain() {
@@ -417,96 +362,18 @@ TPQResult TPQQuery::Drain() {
 
 void TPQQuery::EndStream() {
   FState->Streaming = false;
-  FState->FetchSent = false;
-  FState->Cursor.clear();
-  FState->OwnTransaction = false;
   if (FConnection) FConnection->Release(this);
 }
 
-void TPQQuery::SendFetch() {
+void TPQQuery::InternalOpen() {
+  TPQConnection& connection = CheckConnection();
+  TPQConnection::CheckText(FSQLText);
+  connection.Claim(this);
   TState& s = *FState;
-  const std::string fetch = "fetch " + std::to_string(kFetchBlock) + " from " + s.Cursor;
-  if (!PQsendQuery(FConnection->Handle(), fetch.c_str()))
-    FConnection->RaiseResultError(nullptr, "PostgreSQL Fetch");
-  s.FetchSent = true;
-}
-
-TPQResult TPQQuery::ReceiveFetch() {
-  TState& s = *FState;
-  s.FetchSent = false;
-  TPQResult block(PQgetResult(FConnection->Handle()));
-  TPQResult failed = Drain();
-  if (!block || PQresultStatus(block.get()) != PGRES_TUPLES_OK)
-    FConnection->RaiseResultError(block.get(), "PostgreSQL Fetch");
-  if (failed) FConnection->RaiseResultError(failed.get(), "PostgreSQL Fetch");
-  return block;
-}
-
-void TPQQuery::EndCursor() {
-  TState& s = *FState;
-  if (s.Cursor.empty()) return;
-  const std::string cursor = s.Cursor;
-  const bool own = s.OwnTransaction;
-  if (s.FetchSent) {
-    // The block nobody will read.
-    s.FetchSent = false;
-    Drain();
-  }
-  s.Cursor.clear();
-  try {
-    if (FConnection->TransactionFailed()) {
-      // A failed fetch aborted the transaction: the cursor is gone with it.
-      if (own) FConnection->Command("rollback");
-    } else {
-      // The end of a transaction closes its cursors: one round trip either way.
-      FConnection->Command(own ? "commit" : "close " + cursor);
-    }
-  } catch (...) {
-    if (own && FConnection->Connected() && FConnection->InTransaction()) {
-      try {
-        FConnection->Command("rollback");
-      } catch (...) {
-      }
-    }
-    EndStream();
-    throw;
-  }
-  EndStream();
-}
-
-void TPQQuery::OpenCursor(TPQConnection& AConnection) {
-  TState& s = *FState;
-  s.OwnTransaction = !AConnection.InTransaction();
-  const std::string cursor = AConnection.NewCursorName();
-  try {
-    // One round trip: the server runs the commands in turn and answers with the first block
-    // (or the first failure). The line break keeps a final line comment of the statement off
-    // the ";".
-    s.Cursor = cursor;
-    s.Result = AConnection.Command(std::string(s.OwnTransaction ? "begin;\n" : "") + "declare " +
-                                   cursor + " no scroll cursor for " + WithoutTerminator(FSQLText) +
-                                   "\n;\nfetch " + std::to_string(kFetchBlock) + " from " + cursor);
-    if (PQntuples(s.Result.get()) == kFetchBlock) SendFetch();
-  } catch (...) {
-    s.Cursor.clear();
-    if (s.OwnTransaction && AConnection.Connected() && AConnection.InTransaction()) {
-      try {
-        AConnection.Command("rollback");
-      } catch (...) {
-      }
-    }
-    EndStream();
-    throw;
-  }
-  s.Row = 0;
-}
-
-void TPQQuery::OpenSingleRow(TPQConnection& AConnection) {
-  TState& s = *FState;
-  pg_conn* h = AConnection.Handle();
+  pg_conn* h = connection.Handle();
   if (!PQsendQuery(h, FSQLText.c_str())) {
-    AConnection.Release(this);
-    AConnection.RaiseResultError(nullptr, "PostgreSQL Open");
+    connection.Release(this);
+    connection.RaiseResultError(nullptr, "PostgreSQL Open");
   }
   s.Streaming = true;
   PQsetSingleRowMode(h);
@@ -519,28 +386,14 @@ void TPQQuery::OpenSingleRow(TPQConnection& AConnection) {
       if (status == PGRES_COMMAND_OK || status == PGRES_EMPTY_QUERY)
         throw EPQError(
             "Die SQL-Anweisung liefert keine Datenmenge; sie wird mit ExecSQL ausgeführt");
-      AConnection.RaiseResultError(first.get(), "PostgreSQL Open");
+      connection.RaiseResultError(first.get(), "PostgreSQL Open");
     }
-    if (failed) AConnection.RaiseResultError(failed.get(), "PostgreSQL Open");
+    if (failed) connection.RaiseResultError(failed.get(), "PostgreSQL Open");
   }
-  s.Result = std::move(first);
-  s.Row = 0;
-}
-
-void TPQQuery::InternalOpen() {
-  TPQConnection& connection = CheckConnection();
-  TPQConnection::CheckText(FSQLText);
-  connection.Claim(this);
-  TState& s = *FState;
-  if (CursorCandidate(FSQLText))
-    OpenCursor(connection);
-  else
-    OpenSingleRow(connection);
-  const pg_result* first = s.Result.get();
   std::vector<TColumn> columns;
-  const int count = PQnfields(first);
+  const int count = PQnfields(first.get());
   for (int i = 0; i < count; ++i) {
-    TColumn c = DescribeColumn(first, i);
+    TColumn c = DescribeColumn(first.get(), i);
     // Equal names (two tables' id) stay apart as name, name_1, name_2, ...
     const std::string base = c.Name;
     for (int n = 1;; ++n) {
@@ -552,6 +405,8 @@ void TPQQuery::InternalOpen() {
     columns.push_back(std::move(c));
   }
   s.Columns = std::move(columns);
+  s.Result = std::move(first);
+  s.Row = 0;
   FieldDefs().Clear();
   for (const TColumn& c : s.Columns) FieldDefs().Add(c.Name, c.FieldType, c.Size, false);
   const bool ownFields = Fields().Count() > 0;
@@ -573,11 +428,6 @@ void TPQQuery::InternalOpen() {
 
 void TPQQuery::InternalClose() {
   TState& s = *FState;
-  if (!s.Cursor.empty() && FConnection && FConnection->Connected()) {
-    // The rows nobody asked for stay on the server.
-    s.Result.reset();
-    EndCursor();
-  }
   if (s.Streaming && FConnection && FConnection->Handle()) {
     // The rows nobody asked for are read and dropped: the connection takes no other command
     // before, and a cancel request could reach the server only after a later command began.
@@ -590,34 +440,6 @@ void TPQQuery::InternalClose() {
 bool TPQQuery::FetchRow(std::vector<Variant>& ARow) {
   TState& s = *FState;
   if (s.Result && s.Row < PQntuples(s.Result.get())) {
-    s.Decode(ARow);
-    return true;
-  }
-  if (!s.Cursor.empty()) {
-    s.Result.reset();
-    // Without a fetch on its way the last block was short: the cursor is at its end.
-    if (!s.FetchSent) {
-      EndCursor();
-      return false;
-    }
-    try {
-      s.Result = ReceiveFetch();
-      if (PQntuples(s.Result.get()) == kFetchBlock) SendFetch();
-    } catch (...) {
-      s.Result.reset();
-      try {
-        EndCursor();
-      } catch (...) {
-        // The fetch's failure is the one to report.
-      }
-      throw;
-    }
-    s.Row = 0;
-    if (PQntuples(s.Result.get()) == 0) {
-      s.Result.reset();
-      EndCursor();
-      return false;
-    }
     s.Decode(ARow);
     return true;
   }
@@ -663,9 +485,6 @@ void TPQQuery::ConnectionNeeded(TPQConnection&) {
 
 void TPQQuery::ConnectionEnding(TPQConnection&) {
   FState->Streaming = false;
-  FState->Cursor.clear();
-  FState->OwnTransaction = false;
-  FState->FetchSent = false;
   FState->Result.reset();
 }
 

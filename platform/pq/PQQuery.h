@@ -1,14 +1,13 @@
 #pragma once
 // The PostgreSQL query component: a read-only dataset over the rows of one SQL statement.
-// Rows are read in portions as the dataset asks for them, so a large result is never held
-// twice, once by the client library and once in the dataset's buffer. A single select (or
-// values list) runs as a cursor read in blocks of kFetchBlock rows; outside a transaction
-// block the query begins one of its own for the cursor and commits it when the cursor ends
-// (read to its end, or the query closed). Any other statement is read one row at a time
-// (libpq's single-row mode), which costs the client more per row. While rows are pending, the
-// query holds its connection: another command on the connection first has the query read its
-// remaining rows (and end its cursor), so its result stays complete and statements outside a
-// transaction block are committed as they run.
+// Opening sends the statement and reads its rows one at a time (libpq's single-row mode) as the
+// dataset asks for them, so a large result is never held twice, once by the client library
+// and once in the dataset's buffer. (A cursor read in blocks of rows costs the client as much
+// and takes longer: the server waits while a block is decoded, and it needs a transaction.)
+// While the rows stream, the query holds its connection; another command on the connection
+// first has the query read its remaining rows, so its result stays complete. Closing early
+// reads and drops the rows left: a cancel request could reach the server after the next
+// command began.
 //
 // Columns become field objects by the result's type: text, varchar, char (trailing blanks
 // removed), name and unknown types as text TStringField (varchar(n)/char(n) with Size n),
@@ -56,12 +55,8 @@ class TPQQuery : public TDataSet, private TPQClient {
     FetchAll();
     return RecordCount();
   }
-  // Whether rows are still pending on the connection (a cursor or a single-row result).
+  // Whether rows are still waiting on the connection.
   bool Streaming() const;
-  // Whether the open result is read through a cursor.
-  bool ReadsByCursor() const;
-
-  static constexpr int kFetchBlock = 1000;
 
  protected:
   // Sends the statement and reads its first result; raises EPQError for the server's errors
@@ -82,16 +77,6 @@ class TPQQuery : public TDataSet, private TPQClient {
   // Reads and drops what is left of the statement's results; returns the first failure.
   TPQResult Drain();
   void EndStream();
-  // Declares the cursor (beginning a transaction when none is open) and fetches its first
-  // block into the state.
-  void OpenCursor(TPQConnection& AConnection);
-  // Sends the statement in single-row mode and reads its first result into the state.
-  void OpenSingleRow(TPQConnection& AConnection);
-  // Sends the fetch of the next block; ReceiveFetch reads its result (raising its failure).
-  void SendFetch();
-  TPQResult ReceiveFetch();
-  // Closes the cursor and commits the query's own transaction; a failure rolls it back.
-  void EndCursor();
 
   TPQConnection* FConnection = nullptr;
   std::string FSQLText;

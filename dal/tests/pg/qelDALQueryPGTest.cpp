@@ -247,40 +247,23 @@ TEST_F(PGQuery, PrepareChecksWithoutRunning) {
   EXPECT_THROW(q->Prepare(), EPQError);
 }
 
-// The two ways rows are read: a select through a cursor, any other statement (here one with
-// a common table expression) one row at a time.
-struct TReadWayCase {
-  const char* Name;
-  const char* SQL;  // numbers 1 to 5000 as column n
-  bool ByCursor;
-};
-
-void PrintTo(const TReadWayCase& ACase, std::ostream* AOut) {
-  *AOut << ACase.Name;
-}
-
-std::string ReadWayName(const testing::TestParamInfo<TReadWayCase>& AInfo) {
-  return AInfo.param.Name;
-}
-
-class PGReadWay : public PGConnectionTest, public testing::WithParamInterface<TReadWayCase> {
+class PGStreaming : public PGConnectionTest {
  protected:
-  // An open query on the case's statement, 10 rows read.
-  std::unique_ptr<TqelDALQuery> OpenAndRead10() {
+  // An open query on the numbers 1 to 5000 as column n, 10 rows read.
+  std::unique_ptr<TqelDALQuery> OpenAndRead10(
+      const std::string& ASQL = "select g as n from generate_series(1, 5000) g") {
     std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
-    q->SetSQL(GetParam().SQL);
+    q->SetSQL(ASQL);
     q->Open();
     TDataSet& ds = q->DataSet();
     for (int i = 1; i <= 10; ++i, ds.Next()) EXPECT_EQ(ds.FieldByName("n")->AsInteger(), i);
-    auto& pq = static_cast<TPQQuery&>(ds);
-    EXPECT_TRUE(pq.Streaming());
-    EXPECT_EQ(pq.ReadsByCursor(), GetParam().ByCursor);
+    EXPECT_TRUE(static_cast<TPQQuery&>(ds).Streaming());
     return q;
   }
 };
 
 // A streaming result stays complete when another command needs the connection meanwhile.
-TEST_P(PGReadWay, ResultSurvivesOtherCommands) {
+TEST_F(PGStreaming, ResultSurvivesOtherCommands) {
   std::unique_ptr<TqelDALQuery> q = OpenAndRead10();
   EXPECT_EQ(Value("select 42").AsInteger(), 42);
   TDataSet& ds = q->DataSet();
@@ -291,8 +274,8 @@ TEST_P(PGReadWay, ResultSurvivesOtherCommands) {
 }
 
 // A statement run while rows are pending is committed at once, as every statement outside a
-// transaction is: the cursor's own transaction must not take it in.
-TEST_P(PGReadWay, StatementsWhileReadingAreCommitted) {
+// transaction is.
+TEST_F(PGStreaming, StatementsWhileReadingAreCommitted) {
   Exec("create table t (v int)");
   std::unique_ptr<TqelDALQuery> q = OpenAndRead10();
   Exec("insert into t values (1)");
@@ -302,24 +285,23 @@ TEST_P(PGReadWay, StatementsWhileReadingAreCommitted) {
 
 // Closing a query early leaves no transaction and no lock behind: another session can drop
 // the table it read.
-TEST_P(PGReadWay, ClosingEarlyLeavesNothingOpen) {
+TEST_F(PGStreaming, ClosingEarlyLeavesNothingOpen) {
   Exec("create table src (n int); insert into src select generate_series(1, 5000)");
-  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
-  q->SetSQL(GetParam().ByCursor ? "select n from src order by n"
-                                : "with x as (select n from src) select n from x order by n");
-  q->Open();
-  q->DataSet().Next();
+  std::unique_ptr<TqelDALQuery> q = OpenAndRead10("select n from src order by n");
   q->Close();
   EXPECT_FALSE(Connection->PQConnection().InTransaction());
   auto other = SecondConnection();
   Exec(*other, "set lock_timeout = '5s'");
   EXPECT_NO_THROW(Exec(*other, "drop table src"));
   EXPECT_EQ(Value("select 7").AsInteger(), 7);
+  // Opened again, the query starts from the first row.
+  q->SetSQL("select g as n from generate_series(1, 3) g");
+  q->Open();
+  EXPECT_EQ(q->DataSet().Fields()[0]->AsInteger(), 1);
 }
 
-// Inside a transaction of the connection the cursor lives in it, and a rollback undoes what
-// ran beside it.
-TEST_P(PGReadWay, ReadingInsideATransactionKeepsIt) {
+// Inside a transaction of the connection a rollback undoes what ran beside the reading.
+TEST_F(PGStreaming, ReadingInsideATransactionKeepsIt) {
   Exec("create table t (v int)");
   Connection->TranStart();
   Exec("insert into t values (1)");
@@ -330,15 +312,6 @@ TEST_P(PGReadWay, ReadingInsideATransactionKeepsIt) {
   Connection->TranRollback(nullptr);
   EXPECT_EQ(Value("select count(*) from t").AsInteger(), 0);
 }
-
-INSTANTIATE_TEST_SUITE_P(
-    Ways, PGReadWay,
-    testing::Values(TReadWayCase{"Cursor", "select g as n from generate_series(1, 5000) g", true},
-                    TReadWayCase{"SingleRow",
-                                 "with x as (select g from generate_series(1, 5000) g) "
-                                 "select g as n from x",
-                                 false}),
-    ReadWayName);
 
 TEST_F(PGQuery, RecordCountReadsTheRestAndKeepsTheRow) {
   std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
@@ -352,19 +325,9 @@ TEST_F(PGQuery, RecordCountReadsTheRestAndKeepsTheRow) {
   EXPECT_EQ(q->DataSet().Fields()[0]->AsInteger(), 4);
 }
 
-TEST_F(PGQuery, ClosingEarlyFreesTheConnection) {
-  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
-  q->SetSQL("select g from generate_series(1, 20000) g");
-  q->Open();
-  q->Close();
-  EXPECT_EQ(Value("select 7").AsInteger(), 7);
-  q->Open();
-  EXPECT_EQ(q->DataSet().Fields()[0]->AsInteger(), 1);
-}
-
 TEST_F(PGQuery, ErrorWhileStreamingIsRaisedAndFreesTheConnection) {
   std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
-  // The division fails only at the row with g = 3000, after blocks of rows were delivered.
+  // The division fails only at the row with g = 3000, after rows were delivered.
   q->SetSQL("select 10 / (g - 3000) from generate_series(1, 5000) g");
   q->Open();
   TDataSet& ds = q->DataSet();
