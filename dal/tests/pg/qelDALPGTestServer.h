@@ -29,7 +29,7 @@ inline std::string PGTestServerFolder(std::string& AReason) {
     return std::string();
   }
   if (text.starts_with("skip:")) {
-    AReason = text.substr(5);
+    AReason = Trim(text.substr(5));
     return std::string();
   }
   return text;
