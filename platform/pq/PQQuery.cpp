@@ -286,11 +286,14 @@ struct TPQQuery::TState {
           ARow.emplace_back(ParseFloat(c, text));
           break;
         case TDecode::dDate:
+          // Anything after the day ("BC") would change the date, not decorate it.
+          if (text.size() != 10) BadValue(c, text);
           ARow.push_back(Variant::FromDateTime(ParseDate(c, text)));
           break;
         case TDecode::dTime: {
           size_t used = 0;
           ARow.push_back(Variant::FromDateTime(ParseTime(c, text, used)));
+          if (used != text.size()) BadValue(c, text);
           break;
         }
         case TDecode::dTimestamp: {
@@ -298,6 +301,9 @@ struct TPQQuery::TState {
           if (text.size() < 19 || text[10] != ' ') BadValue(c, text);
           size_t used = 0;
           double frac = ParseTime(c, text.substr(11), used);
+          // Only a zone offset may follow (timestamptz); " BC" may not.
+          if (11 + used != text.size() && text[11 + used] != '+' && text[11 + used] != '-')
+            BadValue(c, text);
           // Before 1899-12-30 the platform counts the time of day away from zero.
           ARow.push_back(Variant::FromDateTime(days < 0 ? days - frac : days + frac));
           break;

@@ -203,6 +203,20 @@ INSTANTIATE_TEST_SUITE_P(
                     TBadInputCase{"NulCharacter", std::string("ab\0cd", 5), ""}),
     BadInputName);
 
+// Values the platform's date-time cannot hold are refused, not turned into another date.
+TEST_F(PGQuery, DatesWithoutAPlatformValueRaise) {
+  for (const char* value : {"'infinity'::date", "'0044-03-15 BC'::date", "'-infinity'::timestamp",
+                            "'0044-03-15 12:00:00 BC'::timestamp", "'10000-01-01'::date"}) {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    q->SetSQL(std::string("select ") + value);
+    EXPECT_THROW(q->Open(), EPQError) << value;
+  }
+  // A time stamp with zone reads in the session's zone; its offset is no part of the value.
+  Exec("set timezone = 'UTC'");
+  EXPECT_EQ(Value("select '2024-03-15 10:00:00+02'::timestamptz").AsDateTime(),
+            EncodeDate(2024, 3, 15) + EncodeTime(8, 0, 0, 0));
+}
+
 TEST_F(PGQuery, ServerErrorCarriesSQLStateAndNoStatementText) {
   Exec("create table t (id int primary key)");
   Exec("insert into t values (1)");
