@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 
 #include "dal/tests/pg/qelDALPGTestServer.h"
@@ -43,6 +44,28 @@ TEST(PGParameters, UnreachableServerRaisesConnectError) {
     EXPECT_EQ(e.SQLState(), "08001");
   }
   EXPECT_FALSE(connection->PQConnection().Connected());
+}
+
+// libpq takes the password from PGPASSWORD; no message of a failed connect may show it.
+TEST(PGParameters, RefusedConnectDoesNotShowThePassword) {
+  std::string reason;
+  std::string folder = PGTestServerFolder(reason);
+  if (folder.empty()) GTEST_SKIP() << reason;
+  const char* old = std::getenv("PGPASSWORD");
+  const std::string saved = old ? old : "";
+  setenv("PGPASSWORD", "geheim-4711", 1);
+  auto connection = NewPGConnection(folder, "nosuchdatabase");
+  try {
+    connection->Open();
+    ADD_FAILURE() << "no error";
+  } catch (const EPQError& e) {
+    EXPECT_NE(e.Message().find("nosuchdatabase"), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message().find("geheim-4711"), std::string::npos) << e.Message();
+  }
+  if (old)
+    setenv("PGPASSWORD", saved.c_str(), 1);
+  else
+    unsetenv("PGPASSWORD");
 }
 
 class PGConnection : public PGConnectionTest {
@@ -122,6 +145,31 @@ TEST_F(PGConnection, LostSessionMidTransactionRaisesAndReconnects) {
   Exec("insert into t values (3)");
   EXPECT_TRUE(Connection->TranCommit());
   EXPECT_EQ(Count(*other), 1);
+}
+
+// The session ends while a result streams: reading on raises a clear error, and the next Open
+// connects again.
+TEST_F(PGConnection, LostSessionWhileReadingRaisesAndReconnects) {
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("select g, repeat('x', 100) from generate_series(1, 2000000) g");
+  q->Open();
+  const int pid = Value(*SecondConnection(),
+                        "select pid from pg_stat_activity where query like "
+                        "'select g, repeat%' and pid <> pg_backend_pid() "
+                        "and datname = current_database()")
+                      .AsInteger();
+  EXPECT_TRUE(Value(*SecondConnection(), "select pg_terminate_backend(" + std::to_string(pid) + ")")
+                  .AsBoolean());
+  TDataSet& ds = q->DataSet();
+  try {
+    while (!ds.Eof()) ds.Next();
+    FAIL() << "no error after " << ds.RecordCount() << " rows";
+  } catch (const EPQError& e) {
+    EXPECT_NE(e.Message().find("verloren"), std::string::npos) << e.Message();
+  }
+  EXPECT_FALSE(Connection->PQConnection().Connected());
+  Connection->Open();
+  EXPECT_EQ(Value("select 5").AsInteger(), 5);
 }
 
 TEST_F(PGConnection, SequenceAndIdentityKeys) {
