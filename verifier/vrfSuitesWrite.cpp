@@ -105,11 +105,14 @@ TvrfSuite VerifierInsertSuite() {
                C::Require(insert->SQL.find(column) != std::string::npos,
                           std::string("das Insert schreibt ") + column + " nicht");
              C::RequireEqual("PKValue", 20300102, day->PKValue().AsInteger());
+             // The flags' literal in the connection's dialect (0 or false).
+             const std::string no = c.Connection().CVBoole(false);
              C::RequireEqual("neuer Tag mit allen vier Merkmalen falsch", 1,
                              Count(c,
                                    "select count(*) from CAL_DAY where ID = 20300102 and "
-                                   "ISWORKDAY = 0 and ISWEEKEND = 0 and ISBRIDGDAY = 0 and "
-                                   "ISHOLYDAY = 0"));
+                                   "ISWORKDAY = " +
+                                       no + " and ISWEEKEND = " + no + " and ISBRIDGDAY = " + no +
+                                       " and ISHOLYDAY = " + no));
              C::RequireEqual("Wochentag des neuen Tages", "Mittwoch", Text(*day, "WD_Name"));
            }},
           {"inventar-zwei-zeilen",
@@ -183,8 +186,11 @@ TvrfSuite VerifierEditSuite() {
                  day->Edit();
                  day->FieldByName("Day_IsBridgDay").SetValue(true);
                  C::Require(day->Post(), "Post() liefert false");
-                 C::RequireEqual("ISBRIDGDAY", "1",
-                                 c.Scalar("select ISBRIDGDAY from CAL_DAY where ID = 20241224"));
+                 C::RequireEqual("ISBRIDGDAY", 1,
+                                 Count(c,
+                                       "select count(*) from CAL_DAY where ID = 20241224 and "
+                                       "ISBRIDGDAY = " +
+                                           c.Connection().CVBoole(true)));
                  C::Require(day->FieldByName("Day_IsBridgDay").Value().AsBoolean(),
                             "Feld nach Post() nicht gesetzt");
                }},

@@ -1,0 +1,265 @@
+#include "dal/qelDALConnectionPG.h"
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+
+#include "dal/qelDALQueryPG.h"
+#include "platform/db/DataSet.h"
+#include "platform/pq/PQConnection.h"
+#include "platform/pq/PQQuery.h"
+#include "platform/rtl/DateTime.h"
+
+QEL_DEFINE_CLASS(TqelDALConnectionPG, TqelDALConnection, TqelDALConnectionClass,
+                 TqelDALConnection::Make<TqelDALConnectionPG>)
+
+extern "C" void qelDALRegisterPostgreSQL() {
+  static const bool registered = [] {
+    TqelDALConnectionFactory::RegisterConnetion("PostgreSQL",
+                                                TqelDALConnectionPG::StaticClassInfo());
+    return true;
+  }();
+  (void)registered;
+}
+
+namespace {
+
+// Registers the back-end while the program starts (see the header on why this unit is linked).
+const struct TPostgreSQLRegistration {
+  TPostgreSQLRegistration() { qelDALRegisterPostgreSQL(); }
+} gPostgreSQLRegistration;
+
+// A text as a literal: in single quotes, quotes doubled (backslashes are plain characters with
+// standard_conforming_strings on, which every session of the connection component has).
+std::string Quoted(const std::string& AText) {
+  std::string r = "'";
+  for (char c : AText) {
+    if (c == '\'') r += '\'';
+    r += c;
+  }
+  return r + "'";
+}
+
+}  // namespace
+
+TqelDALConnectionPG::TqelDALConnectionPG(TCreateKey AKey, TObject* AOwner)
+    : TqelDALConnection(AKey, AOwner) {}
+
+TqelDALConnectionPG::~TqelDALConnectionPG() {
+  // The internal query before the connection component it is bound to.
+  Fq.reset();
+  FPQ.reset();
+}
+
+void TqelDALConnectionPG::ComponentsCreate() {
+  TqelDALConnection::ComponentsCreate();
+  FPQ = std::make_unique<TPQConnection>();
+}
+
+void TqelDALConnectionPG::InternalQueryCreate() {
+  TqelDALConnection::InternalQueryCreate();
+  Fq = DAOQueryCreate();
+}
+
+const TqelDALQueryClass* TqelDALConnectionPG::DAOClass() const {
+  return TqelDALQueryPG::StaticClassInfo();
+}
+
+void TqelDALConnectionPG::ParametersApply() {
+  if (!Parameters().Values("Password").empty())
+    throw EqelDALConnection(
+        this,
+        "PostgreSQL: das Kennwort gehört nicht in die Konfiguration; libpq liest es aus der "
+        "Umgebungsvariablen PGPASSWORD oder aus der Datei ~/.pgpass");
+  SetUserName(Parameters().Values("User_Name"));
+  FPQ->SetHost(Parameters().Values("Host"));
+  FPQ->SetPort(Parameters().Values("Port"));
+  FPQ->SetUserName(UserName());
+  FPQ->SetDatabaseName(Parameters().Values("Database"));
+  const std::string timeout = Parameters().Values("ConnectTimeout");
+  FPQ->SetConnectTimeout(timeout.empty() ? 0 : StrToInt(timeout));
+}
+
+std::string TqelDALConnectionPG::InitialDatabase() const {
+  return Parameters().Values("Database");
+}
+
+std::string TqelDALConnectionPG::ActiveDatabase() const {
+  return FPQ->DatabaseName();
+}
+
+void TqelDALConnectionPG::SetActiveDatabase(const std::string& AValue) {
+  FPQ->SetDatabaseName(AValue);
+}
+
+void TqelDALConnectionPG::Open() {
+  FPQ->Open();
+}
+
+void TqelDALConnectionPG::Close() {
+  FPQ->Close();
+}
+
+void TqelDALConnectionPG::DatasetInit(TDataSet& a_ds) {
+  auto* query = dynamic_cast<TPQQuery*>(&a_ds);
+  if (!query)
+    throw EqelDALConnectionNotSupported(
+        this, "PostgreSQL DatasetInit: die Methode darf nur für Datasets der Klasse " +
+                  TPQQuery::StaticClassInfo()->ClassName() +
+                  " aufgerufen werden. Übergeben wurde ein Dataset der Klasse " + a_ds.ClassName() +
+                  ".");
+  query->SetConnection(FPQ.get());
+}
+
+void TqelDALConnectionPG::DAOQueryBind(TqelDALQuery& AQuery) {
+  try {
+    DatasetInit(AQuery.DataSet());
+  } catch (...) {
+    throw EqelDALConnectionNotSupported(this,
+                                        "PostgreSQL DAOQueryInit: Ein DAO der Klasse " +
+                                            AQuery.ClassName() + " kann nicht verarbeitet werden",
+                                        std::current_exception());
+  }
+}
+
+void TqelDALConnectionPG::KeepConnectionApply(bool AValue) {
+  FKeepConnection = AValue;
+}
+
+void TqelDALConnectionPG::TranStartExecute() {
+  FPQ->Execute("begin");
+  FTranSession = FPQ->SessionCount();
+}
+
+void TqelDALConnectionPG::TranCommitExecute() {
+  if (!FPQ->Connected() || FPQ->SessionCount() != FTranSession)
+    throw EPQError(
+        "PostgreSQL TranCommit: die mit TranStart begonnene Transaktion ist nicht mehr aktiv; "
+        "die Verbindung zum Server war unterbrochen und der Server hat die Änderungen verworfen",
+        "08006");
+  if (!FPQ->InTransaction()) return;
+  // After a failed statement the server ignores everything up to the end of the transaction,
+  // and answers COMMIT with a rollback that reports no error.
+  if (FPQ->TransactionFailed()) {
+    FPQ->Execute("rollback");
+    throw EPQError(
+        "PostgreSQL TranCommit: eine Anweisung der Transaktion ist fehlgeschlagen; der Server "
+        "hat die Transaktion abgebrochen und ihre Änderungen verworfen",
+        "25P02");
+  }
+  FPQ->Execute("commit");
+}
+
+void TqelDALConnectionPG::TranRollbackExecute(std::exception_ptr) {
+  // A lost session took its transaction with it; raising would hide the caller's failure.
+  if (FPQ->Connected() && FPQ->InTransaction()) FPQ->Execute("rollback");
+}
+
+std::unique_ptr<TPQConnection> TqelDALConnectionPG::MaintenanceConnection() const {
+  auto connection = std::make_unique<TPQConnection>();
+  connection->SetHost(FPQ->Host());
+  connection->SetPort(FPQ->Port());
+  connection->SetUserName(FPQ->UserName());
+  connection->SetConnectTimeout(FPQ->ConnectTimeout());
+  const std::string name = Parameters().Values("MaintenanceDatabase");
+  connection->SetDatabaseName(name.empty() ? "postgres" : name);
+  connection->Open();
+  return connection;
+}
+
+bool TqelDALConnectionPG::DatabaseExistsExecute(const std::string& ADatabaseName) {
+  TPQResult result = MaintenanceConnection()->ExecuteParams(
+      "select 1 from pg_database where datname = $1", {ADatabaseName});
+  return PQResultRows(result) > 0;
+}
+
+void TqelDALConnectionPG::DatabaseCreateExecute(const std::string& ADatabaseName) {
+  // UTF8 whatever the server's default: every text of the library is Unicode.
+  MaintenanceConnection()->Execute("create database " + PQQuoteIdentifier(ADatabaseName) +
+                                   " encoding 'UTF8' template template0");
+  // As a created Firebird database is attached: the connection continues on the new one.
+  FPQ->Close();
+  FPQ->SetDatabaseName(ADatabaseName);
+  FPQ->Open();
+}
+
+void TqelDALConnectionPG::DatabaseDropExecute(const std::string& ADatabaseName) {
+  // The server drops no database a session is connected to, this one's included.
+  if (FPQ->DatabaseName() == ADatabaseName) FPQ->Close();
+  MaintenanceConnection()->Execute("drop database if exists " + PQQuoteIdentifier(ADatabaseName));
+}
+
+Variant TqelDALConnectionPG::RetrieveIdentityValueAfterInsert(const std::string&) {
+  Fq->Close();
+  Fq->SetSQL("select lastval() as Last_ID");
+  Fq->Open();
+  return Fq->DataSet().FieldByName("Last_ID")->AsVariant();
+}
+
+Variant TqelDALConnectionPG::RetrieveSequenceValue(const std::string& AName) {
+  Fq->Close();
+  Fq->SetSQL("select nextval(" + Quoted(AName) + ") as New_ID");
+  Fq->Open();
+  return Fq->DataSet().FieldByName("New_ID")->AsVariant();
+}
+
+std::string TqelDALConnectionPG::SQLInsertReturningKey(const std::string& AInsertSQL,
+                                                       const std::string& AKeyColumn) const {
+  return AInsertSQL + "\r\nreturning " + AKeyColumn;
+}
+
+bool TqelDALConnectionPG::RetrieveTempTableExists(const std::string& a_sTableName) {
+  TPQResult result = FPQ->ExecuteParams(
+      "select 1 from pg_class where relnamespace = pg_my_temp_schema() and relkind = 'r' "
+      "and relname::text in ($1::text, lower($1::text))",
+      {a_sTableName});
+  return PQResultRows(result) > 0;
+}
+
+void TqelDALConnectionPG::RetrieveTableList(TStringList& a_slTableNames) {
+  Fq->Close();
+  Fq->SetSQL(
+      "select table_name as TableName\n"
+      "from information_schema.tables\n"
+      "where table_type = 'BASE TABLE'\n"
+      "  and table_schema not in ('pg_catalog', 'information_schema')\n"
+      "order by table_name");
+  Fq->Open();
+  TDataSet& ds = Fq->DataSet();
+  TField* name = ds.FieldByName("TableName");
+  for (; !ds.Eof(); ds.Next()) a_slTableNames.Add(name->AsString());
+}
+
+std::string TqelDALConnectionPG::CVBoole(bool a_bValue) {
+  return a_bValue ? "true" : "false";
+}
+
+std::string TqelDALConnectionPG::CVDate(double a_dtDate) {
+  CheckDateTimeRange(a_dtDate);
+  int y, m, d;
+  DecodeDate(a_dtDate, y, m, d);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+  return buf;
+}
+
+std::string TqelDALConnectionPG::CVDateTime(double a_dtDate) {
+  CheckDateTimeRange(a_dtDate);
+  int h, n, s, ms;
+  DecodeTime(a_dtDate, h, n, s, ms);
+  char buf[32];
+  if (ms != 0)
+    std::snprintf(buf, sizeof buf, " %02d:%02d:%02d.%03d", h, n, s, ms);
+  else
+    std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", h, n, s);
+  return CVDate(a_dtDate) + buf;
+}
+
+std::string TqelDALConnectionPG::CVFloat(double a_nValue) {
+  // NAN and INF are no SQL numbers; the statement would fail, or name a column of that name.
+  if (!std::isfinite(a_nValue))
+    throw EConvertError("'" + FloatToStr(a_nValue, '.') + "' ist kein gültiger Gleitkommawert");
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, a_nValue);
+  return std::string(buf, res.ptr);
+}

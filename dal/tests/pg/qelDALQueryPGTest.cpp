@@ -1,0 +1,373 @@
+// Queries of the PostgreSQL back-end on a private server: field classes and values by column
+// type, values through the dialect's literals byte for byte, bad input, streamed results.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "dal/qelDALQueryPG.h"
+#include "dal/tests/pg/qelDALPGTestServer.h"
+#include "platform/pq/PQError.h"
+#include "platform/pq/PQQuery.h"
+#include "platform/rtl/DateTime.h"
+
+namespace {
+
+struct TColumnCase {
+  const char* Name;
+  const char* Expression;  // a select list item
+  const char* FieldClass;
+  TFieldType DataType;
+  int Size;
+  Variant Expected;
+};
+
+// Printed by name: the values are no readable text.
+void PrintTo(const TColumnCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+std::string CaseName(const testing::TestParamInfo<TColumnCase>& AInfo) {
+  return AInfo.param.Name;
+}
+
+class PGColumnTypes : public PGConnectionTest, public testing::WithParamInterface<TColumnCase> {};
+
+TEST_P(PGColumnTypes, FieldClassAndValue) {
+  const TColumnCase& c = GetParam();
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL(std::string("select ") + c.Expression +
+            " as v, null::" + "int4 as n");  // a Null beside it must not disturb the value
+  q->Open();
+  TField* field = q->DataSet().FieldByName("V");
+  EXPECT_EQ(field->ClassName(), c.FieldClass);
+  EXPECT_EQ(field->DataType(), c.DataType);
+  EXPECT_EQ(field->Size(), c.Size);
+  const Variant value = field->AsVariant();
+  EXPECT_EQ(value.VarType(), c.Expected.VarType());
+  EXPECT_TRUE(value == c.Expected) << value.AsString() << " != " << c.Expected.AsString();
+  EXPECT_TRUE(q->DataSet().FieldByName("n")->IsNull());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Types, PGColumnTypes,
+    testing::Values(
+        TColumnCase{"Text", "'Grüße \\ ''x'''::text", "TMemoField", TFieldType::ftMemo, 0,
+                    Variant("Grüße \\ 'x'")},
+        TColumnCase{"Varchar", "'abc'::varchar(10)", "TStringField", TFieldType::ftString, 10,
+                    Variant("abc")},
+        TColumnCase{"CharPaddingDropped", "'ab'::char(4)", "TStringField", TFieldType::ftString, 4,
+                    Variant("ab")},
+        TColumnCase{"Int2", "(-7)::int2", "TIntegerField", TFieldType::ftSmallint, 0,
+                    Variant(int32_t{-7})},
+        TColumnCase{"Int4", "2147483647::int4", "TIntegerField", TFieldType::ftInteger, 0,
+                    Variant(int32_t{2147483647})},
+        TColumnCase{"Int8", "9007199254740993::int8", "TLargeintField", TFieldType::ftLargeint, 0,
+                    Variant(int64_t{9007199254740993})},
+        TColumnCase{"NumericScale2AsCurrency", "(-1234.5)::numeric(10,2)", "TCurrencyField",
+                    TFieldType::ftCurrency, 0, Variant(Currency{-12345000})},
+        TColumnCase{"NumericScale4AsCurrency", "0.0001::numeric(18,4)", "TCurrencyField",
+                    TFieldType::ftCurrency, 0, Variant(Currency{1})},
+        TColumnCase{"NumericScale0AsLargeint", "123456789012::numeric(15,0)", "TLargeintField",
+                    TFieldType::ftLargeint, 0, Variant(int64_t{123456789012})},
+        TColumnCase{"NumericScale6AsFloat", "1.000001::numeric(12,6)", "TFloatField",
+                    TFieldType::ftFloat, 0, Variant(1.000001)},
+        TColumnCase{"NumericWithoutScaleAsFloat",
+                    "(select sum(x) from (values (1.5), (2.25)) t(x))", "TFloatField",
+                    TFieldType::ftFloat, 0, Variant(3.75)},
+        TColumnCase{"Float8Exact", "0.1::float8", "TFloatField", TFieldType::ftFloat, 0,
+                    Variant(0.1)},
+        TColumnCase{"Float8Tiny", "4.9406564584124654e-324::float8", "TFloatField",
+                    TFieldType::ftFloat, 0, Variant(4.9406564584124654e-324)},
+        TColumnCase{"Float4", "0.5::float4", "TFloatField", TFieldType::ftFloat, 0, Variant(0.5)},
+        TColumnCase{"Date", "'2024-02-29'::date", "TDateField", TFieldType::ftDate, 0,
+                    Variant::FromDateTime(EncodeDate(2024, 2, 29))},
+        TColumnCase{"Time", "'13:45:30.25'::time", "TTimeField", TFieldType::ftTime, 0,
+                    Variant::FromDateTime(EncodeTime(13, 45, 30, 250))},
+        TColumnCase{"Timestamp", "'2026-12-15 08:30:15'::timestamp", "TDateTimeField",
+                    TFieldType::ftDateTime, 0,
+                    Variant::FromDateTime(EncodeDate(2026, 12, 15) + EncodeTime(8, 30, 15, 0))},
+        // Before the platform's day 0 the time of day counts away from zero.
+        TColumnCase{"TimestampBeforeDayZero", "'1899-12-29 06:00:00'::timestamp", "TDateTimeField",
+                    TFieldType::ftDateTime, 0, Variant::FromDateTime(-1.25)},
+        TColumnCase{"BoolTrue", "true", "TBooleanField", TFieldType::ftBoolean, 0, Variant(true)},
+        TColumnCase{"BoolFalse", "1 = 2", "TBooleanField", TFieldType::ftBoolean, 0,
+                    Variant(false)},
+        TColumnCase{"ByteaBytesAsTheyAre", "'\\x00ff41c3'::bytea", "TMemoField", TFieldType::ftMemo,
+                    0,
+                    Variant(std::string("\0\xff"
+                                        "A\xc3",
+                                        4))}),
+    CaseName);
+
+// A value written as the dialect's literal and read back unchanged.
+struct TRoundTripCase {
+  const char* Name;
+  const char* ColumnType;
+  Variant Value;
+};
+
+// Printed by name: the values are no readable text.
+void PrintTo(const TRoundTripCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+std::string RoundTripName(const testing::TestParamInfo<TRoundTripCase>& AInfo) {
+  return AInfo.param.Name;
+}
+
+class PGLiteralRoundTrip : public PGConnectionTest,
+                           public testing::WithParamInterface<TRoundTripCase> {};
+
+TEST_P(PGLiteralRoundTrip, ValueComesBackUnchanged) {
+  const TRoundTripCase& c = GetParam();
+  Exec(std::string("create table t (v ") + c.ColumnType + ")");
+  Exec("insert into t (v) values (" + Connection->CVToString(c.Value) + ")");
+  // And found again by the same literal in a condition.
+  EXPECT_EQ(
+      Value("select count(*) from t where v = " + Connection->CVToString(c.Value)).AsInteger(), 1);
+  const Variant back = Value("select v from t");
+  if (c.Value.IsString())
+    EXPECT_EQ(back.AsString(), c.Value.AsString());
+  else
+    EXPECT_TRUE(back == c.Value) << back.AsString() << " != " << c.Value.AsString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PGLiteralRoundTrip,
+    testing::Values(TRoundTripCase{"Quotes", "text", Variant("O'Brien ''zwei'' \"doppelt\"")},
+                    TRoundTripCase{"Backslashes", "text", Variant("C:\\temp\\n \\' \\\\")},
+                    TRoundTripCase{"NonAsciiLetters", "varchar(40)",
+                                   Variant("Grüße, Ærøskøbing, Ελλάδα, 日本")},
+                    TRoundTripCase{"LineBreaksAndTabs", "text", Variant("a\r\nb\tc\n")},
+                    TRoundTripCase{"FloatShortestDigits", "float8", Variant(0.1 + 0.2)},
+                    TRoundTripCase{"FloatLarge", "float8", Variant(-1.2345678901234567e300)},
+                    TRoundTripCase{"FloatSmall", "float8", Variant(2.5e-310)},
+                    TRoundTripCase{"Money", "numeric(15,4)", Variant(Currency{-123456789})},
+                    TRoundTripCase{"Date", "date", Variant::FromDateTime(EncodeDate(1968, 7, 1))},
+                    TRoundTripCase{"DateTimeWithMilliseconds", "timestamp",
+                                   Variant::FromDateTime(EncodeDate(2020, 12, 31) +
+                                                         EncodeTime(23, 59, 58, 125))},
+                    TRoundTripCase{"BooleanTrue", "boolean", Variant(true)},
+                    TRoundTripCase{"BooleanFalse", "boolean", Variant(false)}),
+    RoundTripName);
+
+class PGQuery : public PGConnectionTest {};
+
+TEST_F(PGQuery, BooleanLiteralsAreWords) {
+  EXPECT_EQ(Connection->CVBoole(true), "true");
+  EXPECT_EQ(Connection->CVBoole(false), "false");
+  EXPECT_EQ(Connection->CVDate(EncodeDate(2014, 7, 3)), "2014-07-03");
+  EXPECT_THROW(Connection->CVFloat(NAN), EConvertError);
+}
+
+// Bad input that must fail with a clear error and leave nothing behind.
+struct TBadInputCase {
+  const char* Name;
+  std::string Text;
+  const char* SQLState;
+};
+
+// Printed by name: the values are no readable text.
+void PrintTo(const TBadInputCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+std::string BadInputName(const testing::TestParamInfo<TBadInputCase>& AInfo) {
+  return AInfo.param.Name;
+}
+
+class PGBadInput : public PGConnectionTest, public testing::WithParamInterface<TBadInputCase> {};
+
+TEST_P(PGBadInput, RefusedAndNothingWritten) {
+  const TBadInputCase& c = GetParam();
+  Exec("create table t (v text)");
+  try {
+    Exec("insert into t (v) values ('ok'); insert into t (v) values (" +
+         Connection->CVToString(Variant(c.Text)) + ")");
+    FAIL() << "no error";
+  } catch (const EPQError& e) {
+    EXPECT_EQ(e.SQLState(), c.SQLState) << e.Message();
+    EXPECT_FALSE(e.Message().empty());
+  }
+  EXPECT_EQ(Value("select count(*) from t").AsInteger(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PGBadInput,
+    testing::Values(TBadInputCase{"InvalidUtf8", std::string("abc\xff\xfe"), "22021"},
+                    TBadInputCase{"TruncatedUtf8Sequence", std::string("Gr\xc3"), "22021"},
+                    // The server would end the statement at the NUL and store "ab".
+                    TBadInputCase{"NulCharacter", std::string("ab\0cd", 5), ""}),
+    BadInputName);
+
+// Values the platform's date-time cannot hold are refused, not turned into another date.
+TEST_F(PGQuery, DatesWithoutAPlatformValueRaise) {
+  for (const char* value : {"'infinity'::date", "'0044-03-15 BC'::date", "'-infinity'::timestamp",
+                            "'0044-03-15 12:00:00 BC'::timestamp", "'10000-01-01'::date"}) {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    q->SetSQL(std::string("select ") + value);
+    EXPECT_THROW(q->Open(), EPQError) << value;
+  }
+  // A time stamp with zone reads in the session's zone; its offset is no part of the value.
+  Exec("set timezone = 'UTC'");
+  EXPECT_EQ(Value("select '2024-03-15 10:00:00+02'::timestamptz").AsDateTime(),
+            EncodeDate(2024, 3, 15) + EncodeTime(8, 0, 0, 0));
+}
+
+TEST_F(PGQuery, ServerErrorCarriesSQLStateAndNoStatementText) {
+  Exec("create table t (id int primary key)");
+  Exec("insert into t values (1)");
+  try {
+    Exec("insert into t values (1) -- secret-marker");
+    FAIL() << "no error";
+  } catch (const EPQError& e) {
+    EXPECT_EQ(e.SQLState(), "23505");
+    EXPECT_NE(e.Message().find("t_pkey"), std::string::npos) << e.Message();
+    EXPECT_EQ(e.Message().find("secret-marker"), std::string::npos) << e.Message();
+  }
+  try {
+    Exec("selec 1");
+    FAIL() << "no error";
+  } catch (const EPQError& e) {
+    EXPECT_EQ(e.SQLState(), "42601");
+  }
+}
+
+TEST_F(PGQuery, OpenOfACommandIsRefused) {
+  Exec("create table t (v int)");
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("insert into t values (1)");
+  EXPECT_THROW(q->Open(), EPQError);
+  EXPECT_FALSE(q->Active());
+  // The connection is free for the next command.
+  EXPECT_EQ(Value("select count(*) from t").AsInteger(), 1);
+}
+
+TEST_F(PGQuery, ExecuteRunsSeveralStatements) {
+  Exec("create table t (v int); insert into t values (1); insert into t values (2);");
+  EXPECT_EQ(Value("select sum(v) from t").AsInteger(), 3);
+}
+
+TEST_F(PGQuery, PrepareChecksWithoutRunning) {
+  Exec("create table t (v int)");
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("insert into t values (1)");
+  q->Prepare();
+  EXPECT_EQ(Value("select count(*) from t").AsInteger(), 0);
+  q->SetSQL("insert into t (nosuchcolumn) values (1)");
+  EXPECT_THROW(q->Prepare(), EPQError);
+}
+
+class PGStreaming : public PGConnectionTest {
+ protected:
+  // An open query on the numbers 1 to 5000 as column n, 10 rows read.
+  std::unique_ptr<TqelDALQuery> OpenAndRead10(
+      const std::string& ASQL = "select g as n from generate_series(1, 5000) g") {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    q->SetSQL(ASQL);
+    q->Open();
+    TDataSet& ds = q->DataSet();
+    for (int i = 1; i <= 10; ++i, ds.Next()) EXPECT_EQ(ds.FieldByName("n")->AsInteger(), i);
+    EXPECT_TRUE(static_cast<TPQQuery&>(ds).Streaming());
+    return q;
+  }
+};
+
+// A streaming result stays complete when another command needs the connection meanwhile.
+TEST_F(PGStreaming, ResultSurvivesOtherCommands) {
+  std::unique_ptr<TqelDALQuery> q = OpenAndRead10();
+  EXPECT_EQ(Value("select 42").AsInteger(), 42);
+  TDataSet& ds = q->DataSet();
+  int expected = 11;
+  for (; !ds.Eof(); ds.Next(), ++expected) ASSERT_EQ(ds.FieldByName("n")->AsInteger(), expected);
+  EXPECT_EQ(expected, 5001);
+  EXPECT_EQ(q->RecordCount(), 5000);
+}
+
+// A statement run while rows are pending is committed at once, as every statement outside a
+// transaction is.
+TEST_F(PGStreaming, StatementsWhileReadingAreCommitted) {
+  Exec("create table t (v int)");
+  std::unique_ptr<TqelDALQuery> q = OpenAndRead10();
+  Exec("insert into t values (1)");
+  EXPECT_EQ(Value(*SecondConnection(), "select count(*) from t").AsInteger(), 1);
+  EXPECT_EQ(q->RecordCount(), 5000);
+}
+
+// Closing a query early leaves no transaction and no lock behind: another session can drop
+// the table it read.
+TEST_F(PGStreaming, ClosingEarlyLeavesNothingOpen) {
+  Exec("create table src (n int); insert into src select generate_series(1, 5000)");
+  std::unique_ptr<TqelDALQuery> q = OpenAndRead10("select n from src order by n");
+  q->Close();
+  EXPECT_FALSE(Connection->PQConnection().InTransaction());
+  auto other = SecondConnection();
+  Exec(*other, "set lock_timeout = '5s'");
+  EXPECT_NO_THROW(Exec(*other, "drop table src"));
+  EXPECT_EQ(Value("select 7").AsInteger(), 7);
+  // Opened again, the query starts from the first row.
+  q->SetSQL("select g as n from generate_series(1, 3) g");
+  q->Open();
+  EXPECT_EQ(q->DataSet().Fields()[0]->AsInteger(), 1);
+}
+
+// Inside a transaction of the connection a rollback undoes what ran beside the reading.
+TEST_F(PGStreaming, ReadingInsideATransactionKeepsIt) {
+  Exec("create table t (v int)");
+  Connection->TranStart();
+  Exec("insert into t values (1)");
+  std::unique_ptr<TqelDALQuery> q = OpenAndRead10();
+  EXPECT_EQ(q->RecordCount(), 5000);
+  q->Close();
+  EXPECT_TRUE(Connection->PQConnection().InTransaction());
+  Connection->TranRollback(nullptr);
+  EXPECT_EQ(Value("select count(*) from t").AsInteger(), 0);
+}
+
+TEST_F(PGQuery, RecordCountReadsTheRestAndKeepsTheRow) {
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("select g from generate_series(1, 300) g");
+  q->Open();
+  q->DataSet().Next();
+  q->DataSet().Next();
+  EXPECT_EQ(q->RecordCount(), 300);
+  EXPECT_EQ(q->DataSet().Fields()[0]->AsInteger(), 3);
+  q->DataSet().Next();
+  EXPECT_EQ(q->DataSet().Fields()[0]->AsInteger(), 4);
+}
+
+TEST_F(PGQuery, ErrorWhileStreamingIsRaisedAndFreesTheConnection) {
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  // The division fails only at the row with g = 3000, after rows were delivered.
+  q->SetSQL("select 10 / (g - 3000) from generate_series(1, 5000) g");
+  q->Open();
+  TDataSet& ds = q->DataSet();
+  try {
+    while (!ds.Eof()) ds.Next();
+    FAIL() << "no error";
+  } catch (const EPQError& e) {
+    EXPECT_EQ(e.SQLState(), "22012");
+  }
+  EXPECT_EQ(Value("select 8").AsInteger(), 8);
+}
+
+// Selects as callers write them: comments before, a final ";" or a line comment after.
+TEST_F(PGQuery, SelectWithCommentsAndTerminatorOpens) {
+  EXPECT_EQ(Value("-- leading\n/* block */ select 1 as v;\n").AsInteger(), 1);
+  EXPECT_EQ(Value("select 2 as v -- trailing note; with a semicolon").AsInteger(), 2);
+  EXPECT_EQ(Value("values (3)").AsInteger(), 3);
+  EXPECT_EQ(Value("select ';' as v").AsString(), ";");
+}
+
+TEST_F(PGQuery, EqualColumnNamesStayApart) {
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("select 1 as id, 2 as id");
+  q->Open();
+  EXPECT_EQ(q->DataSet().FieldByName("id")->AsInteger(), 1);
+  EXPECT_EQ(q->DataSet().FieldByName("id_1")->AsInteger(), 2);
+}
+
+}  // namespace

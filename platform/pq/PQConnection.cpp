@@ -1,0 +1,224 @@
+#include "platform/pq/PQConnection.h"
+
+#include <libpq-fe.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+// The fields of a server error without the statement text: a statement may hold what must not
+// appear in a message (a value, a password of CREATE ROLE).
+std::string ResultMessage(const pg_result* AResult) {
+  const char* primary = PQresultErrorField(AResult, PG_DIAG_MESSAGE_PRIMARY);
+  if (!primary) {
+    std::string text = PQresultErrorMessage(AResult);
+    while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+    return text;
+  }
+  std::string text = primary;
+  if (const char* detail = PQresultErrorField(AResult, PG_DIAG_MESSAGE_DETAIL))
+    text += std::string(" (") + detail + ")";
+  return text;
+}
+
+std::string ConnectionMessage(const pg_conn* AHandle) {
+  std::string text = AHandle ? PQerrorMessage(AHandle) : "zu wenig Speicher";
+  while (!text.empty() && (text.back() == '\n' || text.back() == ' ')) text.pop_back();
+  return text;
+}
+
+}  // namespace
+
+void TPQResultDeleter::operator()(pg_result* AResult) const {
+  PQclear(AResult);
+}
+
+std::string PQQuoteIdentifier(const std::string& AText) {
+  std::string r = "\"";
+  for (char c : AText) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + "\"";
+}
+
+TPQConnection::TPQConnection() = default;
+
+TPQConnection::~TPQConnection() {
+  Close();
+  std::vector<TPQClient*> clients = FClients;
+  for (TPQClient* client : clients) client->ConnectionFreed(*this);
+}
+
+void TPQConnection::SetDatabaseName(std::string AValue) {
+  if (Connected())
+    throw EPQError(
+        "Die Datenbank einer verbundenen PostgreSQL-Verbindung kann nicht geändert werden");
+  FDatabaseName = std::move(AValue);
+}
+
+bool TPQConnection::Connected() const {
+  return FHandle && PQstatus(FHandle) == CONNECTION_OK;
+}
+
+void TPQConnection::CheckActive() const {
+  if (!Connected()) throw EPQError("Die PostgreSQL-Verbindung ist nicht geöffnet", "08003");
+}
+
+bool TPQConnection::InTransaction() const {
+  if (!FHandle) return false;
+  PGTransactionStatusType s = PQtransactionStatus(FHandle);
+  return s == PQTRANS_INTRANS || s == PQTRANS_INERROR || s == PQTRANS_ACTIVE;
+}
+
+bool TPQConnection::TransactionFailed() const {
+  return FHandle && PQtransactionStatus(FHandle) == PQTRANS_INERROR;
+}
+
+int PQResultRows(const TPQResult& AResult) {
+  return AResult ? PQntuples(AResult.get()) : 0;
+}
+
+void TPQConnection::Open() {
+  if (Connected()) return;
+  if (FHandle) Close();  // a lost session
+  std::vector<const char*> keys, values;
+  auto add = [&](const char* AKey, const std::string& AValue) {
+    if (AValue.empty()) return;
+    keys.push_back(AKey);
+    values.push_back(AValue.c_str());
+  };
+  const std::string timeout = FConnectTimeout > 0 ? std::to_string(FConnectTimeout) : "";
+  add("host", FHost);
+  add("port", FPort);
+  add("dbname", FDatabaseName);
+  add("user", FUserName);
+  add("connect_timeout", timeout);
+  // Literals, not temporaries: the arrays hold their addresses until the connect.
+  keys.insert(keys.end(), {"client_encoding", "application_name", "options"});
+  values.insert(values.end(), {"UTF8", "qel",
+                               "-c standard_conforming_strings=on -c DateStyle=ISO,YMD "
+                               "-c IntervalStyle=postgres -c extra_float_digits=3"});
+  keys.push_back(nullptr);
+  values.push_back(nullptr);
+  // expand_dbname 0: a database name is a name, never a connect string of its own.
+  pg_conn* handle = PQconnectdbParams(keys.data(), values.data(), 0);
+  if (!handle || PQstatus(handle) != CONNECTION_OK) {
+    std::string message = ConnectionMessage(handle);
+    PQfinish(handle);
+    throw EPQError(
+        "Verbindung zur PostgreSQL-Datenbank \"" + FDatabaseName + "\" nicht möglich: " + message,
+        "08001");
+  }
+  // The literals of the data access layer double quotes only; a backslash must stay a
+  // backslash. A server that refuses the setting is not used.
+  const char* scs = PQparameterStatus(handle, "standard_conforming_strings");
+  if (!scs || std::strcmp(scs, "on") != 0) {
+    PQfinish(handle);
+    throw EPQError("Der PostgreSQL-Server lässt standard_conforming_strings nicht einschalten",
+                   "08001");
+  }
+  FHandle = handle;
+  ++FSessionCount;
+}
+
+void TPQConnection::Close() {
+  if (!FHandle) return;
+  FReader = nullptr;
+  std::vector<TPQClient*> clients = FClients;
+  for (TPQClient* client : clients) client->ConnectionEnding(*this);
+  PQfinish(FHandle);
+  FHandle = nullptr;
+}
+
+void TPQConnection::SessionLost() {
+  // The handle stays until Close or the next Open, so the state can be asked; its clients drop
+  // what belonged to the session now.
+  FReader = nullptr;
+  std::vector<TPQClient*> clients = FClients;
+  for (TPQClient* client : clients) client->ConnectionEnding(*this);
+}
+
+void TPQConnection::AddClient(TPQClient* AClient) {
+  if (std::find(FClients.begin(), FClients.end(), AClient) == FClients.end())
+    FClients.push_back(AClient);
+}
+
+void TPQConnection::RemoveClient(TPQClient* AClient) {
+  std::erase(FClients, AClient);
+  if (FReader == AClient) FReader = nullptr;
+}
+
+void TPQConnection::Claim(TPQClient* AClient) {
+  if (FReader && FReader != AClient) {
+    TPQClient* reader = FReader;
+    reader->ConnectionNeeded(*this);
+    // The reader gives the connection back when it has read everything.
+    if (FReader == reader) FReader = nullptr;
+  }
+  FReader = AClient;
+}
+
+void TPQConnection::CheckText(const std::string& ASQL) {
+  if (ASQL.find('\0') != std::string::npos)
+    throw EPQError(
+        "Die SQL-Anweisung enthält ein NUL-Zeichen; der Server würde sie dort abschneiden");
+}
+
+void TPQConnection::RaiseResultError(const pg_result* AResult, const std::string& AContext) {
+  if (FHandle && PQstatus(FHandle) != CONNECTION_OK) {
+    const char* state = AResult ? PQresultErrorField(AResult, PG_DIAG_SQLSTATE) : nullptr;
+    std::string message = AResult ? ResultMessage(AResult) : ConnectionMessage(FHandle);
+    if (message.empty()) message = ConnectionMessage(FHandle);
+    SessionLost();
+    throw EPQError(AContext + ": die Verbindung zum PostgreSQL-Server ist verloren (" + message +
+                       "); eine offene Transaktion ist zurückgesetzt",
+                   state ? state : "08006");
+  }
+  if (!AResult)
+    throw EPQError(AContext + ": " + ConnectionMessage(FHandle), FHandle ? "" : "08003");
+  const char* state = PQresultErrorField(AResult, PG_DIAG_SQLSTATE);
+  throw EPQError(AContext + ": " + ResultMessage(AResult), state ? state : "");
+}
+
+long TPQConnection::Execute(const std::string& ASQL) {
+  CheckText(ASQL);
+  CheckActive();
+  Claim(nullptr);
+  // All results are read: the last decides the affected rows, the first failure is raised.
+  TPQResult failed;
+  long affected = -1;
+  if (!PQsendQuery(FHandle, ASQL.c_str())) RaiseResultError(nullptr, "PostgreSQL Execute");
+  while (pg_result* raw = PQgetResult(FHandle)) {
+    TPQResult result(raw);
+    ExecStatusType status = PQresultStatus(raw);
+    if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
+      const char* tuples = PQcmdTuples(raw);
+      affected = *tuples ? std::atol(tuples) : -1;
+    } else if (status == PGRES_EMPTY_QUERY) {
+      affected = -1;
+    } else if (!failed) {
+      failed = std::move(result);
+    }
+  }
+  if (failed || PQstatus(FHandle) != CONNECTION_OK)
+    RaiseResultError(failed.get(), "PostgreSQL Execute");
+  return affected;
+}
+
+TPQResult TPQConnection::ExecuteParams(const std::string& ASQL,
+                                       const std::vector<std::string>& AParams) {
+  CheckText(ASQL);
+  for (const std::string& p : AParams) CheckText(p);
+  CheckActive();
+  Claim(nullptr);
+  std::vector<const char*> values;
+  for (const std::string& p : AParams) values.push_back(p.c_str());
+  TPQResult result(PQexecParams(FHandle, ASQL.c_str(), static_cast<int>(values.size()), nullptr,
+                                values.data(), nullptr, nullptr, 0));
+  ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;
+  if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK)
+    RaiseResultError(result.get(), "PostgreSQL Execute");
+  return result;
+}

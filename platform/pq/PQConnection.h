@@ -1,0 +1,126 @@
+#pragma once
+// The PostgreSQL client connection component over libpq. It connects with host (a name, an
+// address or the folder of the server's Unix socket), port, database and user; the password is
+// never handed to it: libpq takes it from PGPASSWORD or the user's ~/.pgpass itself, so no
+// setting, message or trace of this program ever holds it.
+//
+// Every session is set up alike: client encoding UTF8, standard_conforming_strings on (a
+// backslash in a literal is an ordinary character), DateStyle ISO (the text form the queries
+// read dates in) and float output with every digit.
+//
+// One connection runs one command at a time. A query streaming its rows (TPQQuery) holds the
+// connection until its last row is read; any other command first has that query fetch its
+// remaining rows into its buffer, so its result stays complete.
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/pq/PQError.h"
+#include "platform/rtl/ClassRef.h"
+
+struct pg_conn;
+struct pg_result;
+class TPQConnection;
+
+// What a component bound to a connection is told.
+class TPQClient {
+ public:
+  // Another command needs the connection: read what is still pending on it.
+  virtual void ConnectionNeeded(TPQConnection& AConnection) = 0;
+  // The session ends (closed or lost): drop what belongs to it.
+  virtual void ConnectionEnding(TPQConnection& AConnection) = 0;
+  // The connection component goes away.
+  virtual void ConnectionFreed(TPQConnection& AConnection) = 0;
+
+ protected:
+  ~TPQClient() = default;
+};
+
+// A result of the client library, freed with the holder.
+struct TPQResultDeleter {
+  void operator()(pg_result* AResult) const;
+};
+using TPQResult = std::unique_ptr<pg_result, TPQResultDeleter>;
+
+class TPQConnection : public TObject {
+ public:
+  TPQConnection();
+  ~TPQConnection() override;
+  TPQConnection(const TPQConnection&) = delete;
+  TPQConnection& operator=(const TPQConnection&) = delete;
+
+  // Connect settings; empty values are left to libpq's defaults (PGHOST, ...). They take
+  // effect at the next Open.
+  const std::string& Host() const { return FHost; }
+  void SetHost(std::string AValue) { FHost = std::move(AValue); }
+  const std::string& Port() const { return FPort; }
+  void SetPort(std::string AValue) { FPort = std::move(AValue); }
+  const std::string& DatabaseName() const { return FDatabaseName; }
+  // Raises EPQError while connected.
+  void SetDatabaseName(std::string AValue);
+  const std::string& UserName() const { return FUserName; }
+  void SetUserName(std::string AValue) { FUserName = std::move(AValue); }
+  // Seconds a connect may take; 0 waits as long as the system does.
+  int ConnectTimeout() const { return FConnectTimeout; }
+  void SetConnectTimeout(int AValue) { FConnectTimeout = AValue; }
+
+  // Connects; nothing when connected. A session that was lost is replaced by a new one.
+  // Raises EPQError (SQLSTATE "08001") when the server cannot be reached or refuses.
+  void Open();
+  // Ends the session; the server rolls back an open transaction. Nothing when not connected.
+  void Close();
+  // Whether a session is open and was not found lost.
+  bool Connected() const;
+  // Raises EPQError unless connected.
+  void CheckActive() const;
+  // Counts the sessions begun: a transaction begun in one session cannot be ended in another.
+  unsigned SessionCount() const { return FSessionCount; }
+  // Whether the session is inside a transaction block (BEGIN ... COMMIT).
+  bool InTransaction() const;
+  // Whether a statement failed inside the transaction block: the server then ignores every
+  // statement up to its end, and answers COMMIT with a rollback.
+  bool TransactionFailed() const;
+
+  // Runs one or several statements (separated by ";"); their rows are dropped. Returns the rows
+  // the last statement changed (-1 when it reports none). Raises EPQError for the server's
+  // errors, for a text holding a NUL character and when not connected.
+  long Execute(const std::string& ASQL);
+  // Runs one statement with text parameters ($1, $2, ...) and returns its whole result; raises
+  // as Execute.
+  TPQResult ExecuteParams(const std::string& ASQL, const std::vector<std::string>& AParams);
+
+  // For the query components.
+  pg_conn* Handle() const { return FHandle; }
+  void AddClient(TPQClient* AClient);
+  void RemoveClient(TPQClient* AClient);
+  // Makes AClient the one that reads from the connection now (null: nobody); before that the
+  // client reading so far is told to finish.
+  void Claim(TPQClient* AClient);
+  TPQClient* Reader() const { return FReader; }
+  // AClient has read everything: nobody reads from the connection now.
+  void Release(TPQClient* AClient) {
+    if (FReader == AClient) FReader = nullptr;
+  }
+  // Raises EPQError for a failed result (or none), reporting a lost session as such;
+  // AContext starts the message.
+  [[noreturn]] void RaiseResultError(const pg_result* AResult, const std::string& AContext);
+  // Raises EPQError for a text the server would cut at a NUL character.
+  static void CheckText(const std::string& ASQL);
+
+ private:
+  void SessionLost();
+
+  pg_conn* FHandle = nullptr;
+  std::string FHost, FPort, FDatabaseName, FUserName;
+  int FConnectTimeout = 0;
+  unsigned FSessionCount = 0;
+  std::vector<TPQClient*> FClients;
+  TPQClient* FReader = nullptr;
+};
+
+// The number of rows of a result.
+int PQResultRows(const TPQResult& AResult);
+
+// A literal of AText as an identifier: in double quotes, quotes doubled.
+std::string PQQuoteIdentifier(const std::string& AText);
