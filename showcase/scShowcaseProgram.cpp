@@ -61,7 +61,7 @@ bool SaveEditFormScreenshot(TfrmLibFormMainContainer& AContainer, const std::str
   for (const auto& page : AContainer.FormList()) {
     auto* list = dynamic_cast<TfrmObjectList*>(page->Form());
     if (!list) continue;
-    AContainer.ActivateContainer(list);
+    AContainer.ActivateForm(list);
     Settle();
     bool saved = false;
     // Runs inside the modal window's event loop.
