@@ -9,6 +9,7 @@
 #include <QTimer>
 #include <QWindow>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "app/qelAppServiceProviderDB.h"
@@ -63,17 +64,18 @@ bool SaveEditFormScreenshot(TfrmLibFormMainContainer& AContainer, const std::str
     if (!list) continue;
     AContainer.ActivateForm(list);
     Settle();
-    bool saved = false;
+    // Shared: when opening fails before the window runs its loop, the step may come later.
+    auto saved = std::make_shared<bool>(false);
     // Runs inside the modal window's event loop.
-    QTimer::singleShot(0, list, [&saved, AFile] {
+    QTimer::singleShot(0, list, [saved, AFile] {
       QPointer<QWidget> window = QApplication::activeModalWidget();
       if (!window) return;
       WaitExposed(*window);
-      if (window) saved = window->grab().save(QString::fromStdString(AFile), "PNG");
+      if (window) *saved = window->grab().save(QString::fromStdString(AFile), "PNG");
       if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
     });
     list->ActionEdit(TqelEditMode::emEdit);
-    return saved;
+    return *saved;
   }
   return false;
 }
