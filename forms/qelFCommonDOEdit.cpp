@@ -1,9 +1,81 @@
 #include "forms/qelFCommonDOEdit.h"
 
+#include <QComboBox>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+
+#include "dataobject/qelDODefTable.h"
+#include "dataobject/qelDataObjectDefinition.h"
+#include "dataobject/qelDataObjectField.h"
 #include "forms/qelFCommonDOList.h"
+#include "foundation/qelExceptions.h"
+#include "foundation/qelVariant.h"
+#include "platform/rtl/StringList.h"
 
 QEL_DEFINE_CLASS(TqelFrmCommonDOEdit, TqelFrmCommonEdit, TfrmCommonClass,
                  &TfrmCommon::Make<TqelFrmCommonDOEdit>)
+
+namespace {
+
+// The kinds of control a field can be bound to, and how each shows and gives its value. Texts
+// travel as UTF-8 unchanged; an empty text is Null.
+
+Variant TextValue(const QString& AText) {
+  return AText.isEmpty() ? Variant::Null() : Variant(AText.toStdString());
+}
+
+QString ValueText(const Variant& AValue) {
+  return QString::fromStdString(VarToStrDefault(AValue, std::string()));
+}
+
+Variant ControlValue(QWidget* AControl) {
+  if (auto* edit = qobject_cast<QLineEdit*>(AControl)) return TextValue(edit->text());
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(AControl)) return TextValue(memo->toPlainText());
+  auto* combo = static_cast<QComboBox*>(AControl);
+  const QVariant data = combo->currentIndex() < 0 ? QVariant() : combo->currentData();
+  return data.isValid() ? Variant(data.toString().toStdString()) : Variant::Null();
+}
+
+void ShowValue(QWidget* AControl, const Variant& AValue) {
+  if (auto* edit = qobject_cast<QLineEdit*>(AControl)) return edit->setText(ValueText(AValue));
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(AControl))
+    return memo->setPlainText(ValueText(AValue));
+  auto* combo = static_cast<QComboBox*>(AControl);
+  const bool assigned = VarIsAssigned(AValue);
+  const QString text = ValueText(AValue);
+  for (int i = 0; i < combo->count(); ++i) {
+    const QVariant data = combo->itemData(i);
+    if (assigned ? data.isValid() && data.toString() == text : !data.isValid())
+      return combo->setCurrentIndex(i);
+  }
+  // A value the lookup does not offer is shown as it is, so that it stays when nothing is
+  // chosen instead.
+  if (assigned) {
+    combo->addItem(text, text);
+    return combo->setCurrentIndex(combo->count() - 1);
+  }
+  combo->setCurrentIndex(-1);
+}
+
+void SetReadOnly(QWidget* AControl, bool AReadOnly) {
+  if (auto* edit = qobject_cast<QLineEdit*>(AControl)) return edit->setReadOnly(AReadOnly);
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(AControl)) return memo->setReadOnly(AReadOnly);
+  AControl->setEnabled(!AReadOnly);  // a combo box has no read-only state
+}
+
+bool IsReadOnly(QWidget* AControl) {
+  if (auto* edit = qobject_cast<QLineEdit*>(AControl)) return edit->isReadOnly();
+  if (auto* memo = qobject_cast<QPlainTextEdit*>(AControl)) return memo->isReadOnly();
+  return !AControl->isEnabled();
+}
+
+// Two control values are the same when both are Null or both are the same text.
+bool SameValue(const Variant& A, const Variant& B) {
+  const bool a = VarIsAssigned(A), b = VarIsAssigned(B);
+  return a == b && (!a || A.AsString() == B.AsString());
+}
+
+}  // namespace
 
 TqelFrmCommonDOEdit::TqelFrmCommonDOEdit(QWidget* AOwner) : TqelFrmCommonEdit(AOwner) {
   setWindowTitle(QStringLiteral("qelFrmCommonDOEdit"));
@@ -16,9 +88,58 @@ void TqelFrmCommonDOEdit::CreateDataObject(const TqelDataObjectClass& ADOClass) 
   FDOMain = CreateMainDataObject(this, "TqelFrmCommonDOEdit.CreateDataObject()", ADOClass);
 }
 
+void TqelFrmCommonDOEdit::UseDataObjectClass(const TqelDataObjectClass& ADOClass) {
+  if (!FDOMain) CreateDataObject(ADOClass);
+}
+
+void TqelFrmCommonDOEdit::BindControl(QWidget* AControl, const std::string& AFieldName) {
+  if (!qobject_cast<QLineEdit*>(AControl) && !qobject_cast<QPlainTextEdit*>(AControl) &&
+      !qobject_cast<QComboBox*>(AControl))
+    throw EqelException(this, "TqelFrmCommonDOEdit.BindControl(): das Feld \"" + AFieldName +
+                                  "\" lässt sich an dieses Steuerelement nicht binden");
+  if (ControlOf(AFieldName))
+    throw EqelException(this, "TqelFrmCommonDOEdit.BindControl(): das Feld \"" + AFieldName +
+                                  "\" ist bereits an ein Steuerelement gebunden");
+  if (!FBindings.empty()) QWidget::setTabOrder(FBindings.back().Control, AControl);
+  FBindings.push_back({AControl, AFieldName, Variant::Null()});
+}
+
+QWidget* TqelFrmCommonDOEdit::ControlOf(const std::string& AFieldName) const {
+  for (const TBinding& binding : FBindings)
+    if (SameText(binding.FieldName, AFieldName)) return binding.Control;
+  return nullptr;
+}
+
+void TqelFrmCommonDOEdit::LoadLookup(QComboBox& ACombo, const TqelDataObjectClass& ADOClass,
+                                     const std::string& AKeyField, const std::string& ADisplayField,
+                                     bool AWithEmpty) {
+  std::unique_ptr<TqelDataObject> lookup =
+      CreateMainDataObject(this, "TqelFrmCommonDOEdit.LoadLookup()", ADOClass);
+  lookup->Refresh();
+  ACombo.clear();
+  if (AWithEmpty) ACombo.addItem(QString());
+  for (bool row = lookup->First(); row; row = lookup->Next()) {
+    const Variant key = lookup->FieldByName(AKeyField).Value();
+    ACombo.addItem(ValueText(lookup->FieldByName(ADisplayField).Value()), ValueText(key));
+  }
+}
+
+bool TqelFrmCommonDOEdit::IsKeyField(const std::string& AFieldName) const {
+  return FDOMain && SameText(AFieldName, FDOMain->PKName());
+}
+
+void TqelFrmCommonDOEdit::PrepareStep1() {
+  TqelFrmCommonEdit::PrepareStep1();
+  // Without a data object the form could show nothing and would lose what the user types.
+  if (!FDOMain)
+    throw EqelException(this,
+                        "TqelFrmCommonDOEdit.PrepareForm(): das Bearbeitungsformular hat kein "
+                        "Datenobjekt");
+}
+
 void TqelFrmCommonDOEdit::PrepareStep3() {
   TqelFrmCommonEdit::PrepareStep3();
-  if (!FDOMain) return;
+  FRestartRow = false;
   switch (FEditMode) {
     case TqelEditMode::emBrowse:
       FDOMain->Fetch(FPKValue, false);
@@ -31,4 +152,56 @@ void TqelFrmCommonDOEdit::PrepareStep3() {
       FDOMain->Insert();
       break;
   }
+}
+
+void TqelFrmCommonDOEdit::PrepareStep4() {
+  TqelFrmCommonEdit::PrepareStep4();
+  for (TBinding& binding : FBindings) {
+    if (auto* edit = qobject_cast<QLineEdit*>(binding.Control)) {
+      const TqelDODefTableField* def = FDOMain->DODef().FieldByAlias(binding.FieldName);
+      if (def && def->DataType() == dodtString && def->Width() > 0)
+        edit->setMaxLength(def->Width());
+    }
+    ShowValue(binding.Control, FDOMain->FieldByName(binding.FieldName).Value());
+    binding.Shown = ControlValue(binding.Control);
+  }
+}
+
+void TqelFrmCommonDOEdit::PrepareStep5() {
+  TqelFrmCommonEdit::PrepareStep5();
+  for (const TBinding& binding : FBindings)
+    SetReadOnly(binding.Control,
+                FEditMode == TqelEditMode::emBrowse || IsKeyField(binding.FieldName));
+}
+
+QWidget* TqelFrmCommonDOEdit::FirstEditControl() {
+  for (const TBinding& binding : FBindings)
+    if (!IsReadOnly(binding.Control) && binding.Control->focusPolicy() != Qt::NoFocus)
+      return binding.Control;
+  return FBindings.empty() ? nullptr : FBindings.front().Control;
+}
+
+void TqelFrmCommonDOEdit::RestartRow() {
+  if (FEditMode == TqelEditMode::emNew) {
+    FDOMain->Insert();
+  } else {
+    FDOMain->Fetch(FPKValue, false);
+    FDOMain->Edit();
+  }
+}
+
+void TqelFrmCommonDOEdit::SaveChanges() {
+  TqelFrmCommonEdit::SaveChanges();
+  if (FEditMode == TqelEditMode::emBrowse || !FDOMain) return;
+  if (FRestartRow) RestartRow();
+  // Until the post succeeds, a retry must not trust the data object's state.
+  FRestartRow = true;
+  for (const TBinding& binding : FBindings) {
+    if (IsKeyField(binding.FieldName)) continue;
+    const Variant value = ControlValue(binding.Control);
+    if (!SameValue(value, binding.Shown)) FDOMain->FieldByName(binding.FieldName).SetValue(value);
+  }
+  const bool posted = FDOMain->Post();
+  FRestartRow = false;
+  if (FEditMode == TqelEditMode::emNew && posted) FPKValue = FDOMain->PKValue();
 }

@@ -1,12 +1,18 @@
 #pragma once
 // The data-object edit form: an edit form over one row of a data object of its own. Preparing
-// it loads the row of its key (browse, edit) or starts a new row (new); showing and writing the
-// row's fields is the descendants' part.
+// it loads the row of its key (browse, edit) or starts a new row (new) and shows the row's
+// fields in the controls bound to them by field name; OK of the edit host writes the changed
+// controls back and posts the row.
 
+#include <QWidget>
 #include <memory>
+#include <string>
+#include <vector>
 
 #include "dataobject/qelDataObject.h"
 #include "forms/qelFCommonEdit.h"
+
+class QComboBox;
 
 class TqelFrmCommonDOEdit : public TqelFrmCommonEdit {
   Q_OBJECT
@@ -18,15 +24,63 @@ class TqelFrmCommonDOEdit : public TqelFrmCommonEdit {
 
   // The data source of the form: its data object (owned), or null until one was created.
   TqelDataObject* srcMain() const { return FDOMain.get(); }
+  // Creates a data object of ADOClass on the main connection unless the form has one (a list
+  // hands over its own class this way). Raises what CreateDataObject raises.
+  void UseDataObjectClass(const TqelDataObjectClass& ADOClass);
+
+  // Binds AControl (a QLineEdit, QPlainTextEdit or QComboBox whose item data are the values)
+  // to the field AFieldName of the data object; the tab order follows the order of binding.
+  // An empty text and a combo box without a chosen entry (or with an entry without data)
+  // stand for Null. Raises EqelException for another kind of control or a second binding of
+  // the field.
+  void BindControl(QWidget* AControl, const std::string& AFieldName);
+  // The control bound to AFieldName (letter case ignored), or null.
+  QWidget* ControlOf(const std::string& AFieldName) const;
+
+  // Writes every control whose value differs from the one shown at the start into its field
+  // and posts the row; after a new row was written, PKValue is its key. In browse mode it
+  // writes nothing. After a failed post the next call starts the row over (the data object
+  // leaves its edit state when a statement fails) and writes all changes again. Raises what
+  // the data object raises (database errors, a missing row).
+  void SaveChanges() override;
+  // The first bound control that accepts the focus (in browse mode the first bound one).
+  QWidget* FirstEditControl() override;
 
  protected:
   // Frees a previous data object and creates one of ADOClass on the main connection (see
   // CreateMainDataObject).
   void CreateDataObject(const TqelDataObjectClass& ADOClass);
+  // Fills ACombo with one entry per row of a data object of ADOClass (in its view's order):
+  // the text is the field ADisplayField, the item data the field AKeyField. With AWithEmpty an
+  // entry without data (Null) comes first. Raises what creating and refreshing raise.
+  void LoadLookup(QComboBox& ACombo, const TqelDataObjectClass& ADOClass,
+                  const std::string& AKeyField, const std::string& ADisplayField, bool AWithEmpty);
+
+  // Raises EqelException when the form has no data object.
+  void PrepareStep1() override;
   // Loads the row: browse fetches the row of the key, edit fetches it and puts it into edit
   // state, new starts an empty row. Raises EqelDOFetchCountMismatch when the key does not load
-  // exactly one row; nothing without a data object.
+  // exactly one row.
   void PrepareStep3() override;
+  // Shows the fields in their controls (a text edit of a string field takes the field's width
+  // as its limit) and remembers what was shown.
+  void PrepareStep4() override;
+  // Browse mode makes every control read-only; the key field's control is read-only always,
+  // since the key is never written.
+  void PrepareStep5() override;
 
   std::unique_ptr<TqelDataObject> FDOMain;
+
+ private:
+  struct TBinding {
+    QWidget* Control;
+    std::string FieldName;
+    Variant Shown;  // the control's value right after the field was shown
+  };
+  bool IsKeyField(const std::string& AFieldName) const;
+  // Starts the row over after a failed post: a new row again, or the row of the key again.
+  void RestartRow();
+
+  std::vector<TBinding> FBindings;
+  bool FRestartRow = false;
 };

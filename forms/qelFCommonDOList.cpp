@@ -2,6 +2,7 @@
 
 #include "app/qelAppServiceProviderDB.h"
 #include "dataobject/qelDataObjectManager.h"
+#include "forms/qelFCommonDOEdit.h"
 #include "foundation/qelExceptions.h"
 
 std::unique_ptr<TqelDataObject> CreateMainDataObject(const void* ARaiser,
@@ -56,4 +57,12 @@ void TqelFrmCommonDOList::DeleteCurrent() {
   if (!FDOMain) return;
   FDOMain->Fetch(PKValue(), false);
   FDOMain->Delete();
+}
+
+void TqelFrmCommonDOList::PrepareEditForm(TqelFrmCommonEdit* AEditForm) {
+  TqelFrmCommonDataList::PrepareEditForm(AEditForm);
+  auto* doEdit = dynamic_cast<TqelFrmCommonDOEdit*>(AEditForm);
+  if (!doEdit || !FDOMain) return;
+  if (auto* cls = dynamic_cast<const TqelDataObjectClass*>(FDOMain->ClassType()))
+    doEdit->UseDataObjectClass(*cls);
 }

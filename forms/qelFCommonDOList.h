@@ -51,6 +51,9 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   // The inherited step, then the data object deletes the row of PKValue; raises
   // EqelDOFetchCountMismatch when that key does not load exactly one row.
   void DeleteCurrent() override;
+  // The inherited step; a data-object edit form without a data object gets one of the list's
+  // data-object class.
+  void PrepareEditForm(TqelFrmCommonEdit* AEditForm) override;
 
   std::unique_ptr<TqelDataObject> FDOMain;
 };

@@ -26,6 +26,16 @@ class TqelFrmCommonEdit : public TfrmCommon {
   void StartEdit();
   void StartNew();
 
+  // What the edit host's OK does before the host closes: write the form's changes. An error
+  // keeps the host open (it shows the error), so the user can correct what was typed. The
+  // default writes nothing.
+  virtual void SaveChanges() {}
+  // What the edit host's Cancel does before the host closes; the default does nothing.
+  virtual void DiscardChanges() {}
+  // The control that has the focus when the host is shown; the default is none (Qt's first
+  // control in the tab order).
+  virtual QWidget* FirstEditControl() { return nullptr; }
+
  protected:
   // The preparation steps, each doing nothing by default. PrepareForm runs Step1, then
   // Step2 to Step9; when one of those raises, PrepareFailed runs and the error propagates.

@@ -6,6 +6,7 @@
 #include "platform/rtl/Variant.h"
 
 class QAction;
+class QPushButton;
 class TqelFrmCommonEdit;
 
 class TqelFrmCommonEditHost : public TfrmCommon {
@@ -16,7 +17,8 @@ class TqelFrmCommonEditHost : public TfrmCommon {
   explicit TqelFrmCommonEditHost(QWidget* AOwner = nullptr);
 
   // Creates the edit form of AFrmEditClass (owned by the host), sizes the host for it, embeds
-  // it into GetEditParent and returns it. Raises EqelException when the host has an edit form
+  // it into GetEditParent, puts its controls before the buttons in the tab order, takes its
+  // caption as the host's and returns it. Raises EqelException when the host has an edit form
   // already or AFrmEditClass is null or no edit form class.
   TqelFrmCommonEdit* SetFrmEditClass(const TfrmCommonClass* AFrmEditClass);
   // The embedded edit form, or null.
@@ -35,8 +37,16 @@ class TqelFrmCommonEditHost : public TfrmCommon {
   void ActionEdit();
   void ActionNew();
 
-  QAction* actOK = nullptr;      // "OK": closes the host as accepted
-  QAction* actCancel = nullptr;  // "Abbruch": closes the host as cancelled
+  // "OK" (also Return, through the default button): the edit form saves its changes
+  // (SaveChanges); then the host takes the edit form's key when it has one (the key of a new
+  // row) and closes as accepted. When saving fails the error goes to the standard error display
+  // and the host stays open with everything typed.
+  QAction* actOK = nullptr;
+  // "Abbruch", Esc: the edit form discards its changes (DiscardChanges); the host closes as
+  // cancelled and keeps its key.
+  QAction* actCancel = nullptr;
+  QPushButton* btnOK = nullptr;
+  QPushButton* btnCancel = nullptr;
 
  protected:
   // The widget that receives the edit form: by default the area above the buttons.
@@ -50,6 +60,12 @@ class TqelFrmCommonEditHost : public TfrmCommon {
   QWidget* pnlBottom = nullptr;
   TqelFrmCommonEdit* FFrmEdit = nullptr;  // owned by the host (Qt parent)
   Variant FPKValue;
+
+ protected:
+  // The handlers of actOK and actCancel.
+  virtual void actOKExecute();
+  virtual void actCancelExecute();
+  void showEvent(QShowEvent* AEvent) override;
 
  private:
   void CheckFrmEdit() const;

@@ -6,6 +6,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
+#include <QMessageBox>
 #include <QShortcut>
 #include <QVBoxLayout>
 
@@ -13,6 +14,7 @@
 #include "forms/qelFCommonEditHost.h"
 #include "forms/qelWaitCursor.h"
 #include "foundation/qelExceptions.h"
+#include "foundation/qelVariant.h"
 
 QEL_DEFINE_CLASS(TqelFrmCommonList, TfrmCommon, TfrmCommonClass, nullptr)
 
@@ -89,11 +91,10 @@ TqelFrmCommonList::TqelFrmCommonList(QWidget* AOwner) : TfrmCommon(AOwner) {
   // Qt's event loop cannot carry errors: the handlers show them, as every event handler does.
   connect(actRefresh, &QAction::triggered, this,
           [this] { RunGuarded([this] { ActionRefresh(); }); });
-  connect(actEdit, &QAction::triggered, this,
-          [this] { RunGuarded([this] { ActionEdit(TqelEditMode::emEdit); }); });
-  connect(actNew, &QAction::triggered, this,
-          [this] { RunGuarded([this] { ActionEdit(TqelEditMode::emNew); }); });
-  connect(actDelete, &QAction::triggered, this, [this] { RunGuarded([this] { ActionDelete(); }); });
+  connect(actEdit, &QAction::triggered, this, [this] { RunGuarded([this] { actEditExecute(); }); });
+  connect(actNew, &QAction::triggered, this, [this] { RunGuarded([this] { actNewExecute(); }); });
+  connect(actDelete, &QAction::triggered, this,
+          [this] { RunGuarded([this] { actDeleteExecute(); }); });
 
   mnuPopGridMain = new QMenu(this);
   mnuPopGridMain->addAction(actRefresh);
@@ -127,6 +128,46 @@ void TqelFrmCommonList::CreateControls() {
   // Focusing the form focuses its grid.
   setFocusProxy(FgrdMain);
   InitColumns();
+  if (CanEdit()) {
+    // The keys people expect of an editable list, while the grid has the focus.
+    const std::pair<QKeySequence, QAction*> keys[] = {{QKeySequence(Qt::Key_Return), actEdit},
+                                                      {QKeySequence(Qt::Key_Enter), actEdit},
+                                                      {QKeySequence(Qt::Key_Insert), actNew},
+                                                      {QKeySequence(Qt::Key_Delete), actDelete}};
+    for (const auto& [key, action] : keys) {
+      auto* shortcut = new QShortcut(key, FgrdMain);
+      shortcut->setContext(Qt::WidgetShortcut);
+      connect(shortcut, &QShortcut::activated, action, &QAction::trigger);
+    }
+    connect(FgrdMain, &QAbstractItemView::doubleClicked, actEdit, &QAction::trigger);
+    mnuPopGridMain->addSeparator();
+    mnuPopGridMain->addAction(actNew);
+    mnuPopGridMain->addAction(actEdit);
+    mnuPopGridMain->addAction(actDelete);
+  }
+}
+
+bool TqelFrmCommonList::CanEdit() {
+  return GetEditHostClass() && GetEditFormClass();
+}
+
+bool TqelFrmCommonList::ConfirmDelete() {
+  return QMessageBox::question(
+             this, windowTitle(), QStringLiteral("Den ausgewählten Datensatz löschen?"),
+             QMessageBox::Yes | QMessageBox::No, QMessageBox::No) == QMessageBox::Yes;
+}
+
+void TqelFrmCommonList::actEditExecute() {
+  if (VarIsAssigned(PKValue())) ActionEdit(TqelEditMode::emEdit);
+}
+
+void TqelFrmCommonList::actNewExecute() {
+  ActionEdit(TqelEditMode::emNew);
+}
+
+void TqelFrmCommonList::actDeleteExecute() {
+  // Deleting cannot be undone: the user confirms it first.
+  if (VarIsAssigned(PKValue()) && ConfirmDelete()) ActionDelete();
 }
 
 const TqelVirtualTreeviewClass* TqelFrmCommonList::GetGridClass() {

@@ -40,6 +40,10 @@ class TqelFrmCommonList : public TfrmCommon {
   void ActionEdit(TqelEditMode AEditMode);
   // Deletes the focused row (DeleteCurrent) and reloads; no confirmation is asked.
   void ActionDelete();
+  // Whether the list names an edit host and an edit form class. Only then do double-click and
+  // Return on a row edit it, Insert adds a row and Delete deletes the focused row after asking,
+  // and the grid's pop-up menu offers these actions.
+  bool CanEdit();
 
   // The grid (owned by the form through pnlMain).
   TqelVirtualTreeview* Grid() const { return FgrdMain; }
@@ -94,6 +98,10 @@ class TqelFrmCommonList : public TfrmCommon {
   // Appends a header column with ACaption and AWidth (design-time pixels).
   TqelVirtualTreeColumn* AddColumn(const std::string& ACaption, int AWidth);
 
+  // Asks the user whether to delete the focused row; true for yes. The default shows a
+  // question box.
+  virtual bool ConfirmDelete();
+
   // Focus entering and leaving the filter panel.
   virtual void pnlFilterEnter();
   virtual void pnlFilterExit();
@@ -106,4 +114,9 @@ class TqelFrmCommonList : public TfrmCommon {
 
  private:
   void FocusChanged(QWidget* AOld, QWidget* ANow);
+  // The handlers of actEdit, actNew and actDelete: edit and delete act on the focused row
+  // only; delete asks first.
+  void actEditExecute();
+  void actNewExecute();
+  void actDeleteExecute();
 };

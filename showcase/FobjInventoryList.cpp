@@ -1,6 +1,8 @@
 #include "showcase/FobjInventoryList.h"
 
 #include "domain/objDOInventory.h"
+#include "forms/qelFCommonEditHost.h"
+#include "showcase/FobjInventoryEdit.h"
 
 QEL_DEFINE_CLASS(TfrmInventoryList, TqelFrmCommonDOList, TfrmCommonClass,
                  &TfrmCommon::Make<TfrmInventoryList>)
@@ -21,4 +23,12 @@ void TfrmInventoryList::DefineColumns() {
 void TfrmInventoryList::FormCreate() {
   TqelFrmCommonDOList::FormCreate();
   CreateDataObject(*TobjDOInventory::StaticClassInfo());
+}
+
+const TfrmCommonClass* TfrmInventoryList::GetEditHostClass() {
+  return TqelFrmCommonEditHost::StaticClassInfo();
+}
+
+const TfrmCommonClass* TfrmInventoryList::GetEditFormClass() {
+  return TfrmInventoryEdit::StaticClassInfo();
 }

@@ -14,4 +14,7 @@ class TfrmInventoryList : public TqelFrmCommonDOList {
   void DefineColumns() override;
   // The inherited creation, then the data object TobjDOInventory.
   void FormCreate() override;
+  // Rows are edited in TfrmInventoryEdit through the library's edit host.
+  const TfrmCommonClass* GetEditHostClass() override;
+  const TfrmCommonClass* GetEditFormClass() override;
 };

@@ -3,6 +3,8 @@
 #include <QFrame>
 
 #include "domain/objDOBase.h"
+#include "forms/qelFCommonEditHost.h"
+#include "showcase/FobjObjectEdit.h"
 
 QEL_DEFINE_CLASS(TfrmObjectList, TqelFrmCommonDOList, TfrmCommonClass,
                  &TfrmCommon::Make<TfrmObjectList>)
@@ -26,4 +28,12 @@ void TfrmObjectList::DefineColumns() {
 void TfrmObjectList::FormCreate() {
   TqelFrmCommonDOList::FormCreate();
   CreateDataObject(*TobjDOBase::StaticClassInfo());
+}
+
+const TfrmCommonClass* TfrmObjectList::GetEditHostClass() {
+  return TqelFrmCommonEditHost::StaticClassInfo();
+}
+
+const TfrmCommonClass* TfrmObjectList::GetEditFormClass() {
+  return TfrmObjectEdit::StaticClassInfo();
 }

@@ -14,4 +14,7 @@ class TfrmObjectList : public TqelFrmCommonDOList {
   void DefineColumns() override;
   // The inherited creation, then the data object TobjDOBase.
   void FormCreate() override;
+  // Rows are edited in TfrmObjectEdit through the library's edit host.
+  const TfrmCommonClass* GetEditHostClass() override;
+  const TfrmCommonClass* GetEditFormClass() override;
 };

@@ -1,11 +1,15 @@
 #include "showcase/scShowcaseProgram.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QLocale>
 #include <QPixmap>
+#include <QPointer>
 #include <QTabWidget>
+#include <QTimer>
 #include <QWindow>
 #include <filesystem>
+#include <memory>
 #include <ostream>
 
 #include "app/qelAppServiceProviderDB.h"
@@ -13,6 +17,7 @@
 #include "platform/rtl/Exception.h"
 #include "showcase/FLibFormMain.h"
 #include "showcase/FLibFormMainContainer.h"
+#include "showcase/FobjObjectList.h"
 #include "showcase/modShowcaseMain.h"
 #include "showcase/scUserDateFormat.h"
 
@@ -22,7 +27,8 @@ const char* const Usage =
     "Aufruf: qelShowcase [--screenshots VERZEICHNIS] | --help\n"
     "  (ohne Angabe)              zeigt das Hauptfenster mit den fünf Beispiellisten\n"
     "  --screenshots VERZEICHNIS  zeigt jede Seite einmal, speichert danach je ein Bild des\n"
-    "                             Hauptfensters als PNG in VERZEICHNIS und endet\n"
+    "                             Hauptfensters und eines des Bearbeitungsfensters eines\n"
+    "                             Objekts als PNG in VERZEICHNIS und endet\n"
     "Rückgabewert: 0 ohne Fehler, 1 bei einem Fehler, 2 bei falschem Aufruf.\n";
 
 // Letters, digits and "-" of a page caption; everything else becomes "_".
@@ -40,6 +46,38 @@ std::string FileNamePart(const QString& ACaption) {
 // Lets the window lay itself out and paint.
 void Settle() {
   for (int i = 0; i < 3; ++i) QApplication::processEvents();
+}
+
+// Waits until AWindow is on the (offscreen) screen and can be painted.
+void WaitExposed(QWidget& AWindow) {
+  for (int i = 0; i < 200 && !(AWindow.windowHandle() && AWindow.windowHandle()->isExposed()); ++i)
+    QApplication::processEvents(QEventLoop::AllEvents, 10);
+  Settle();
+}
+
+// Opens the edit form of the object list's focused row, as Return on the row does, saves a
+// picture of its modal window into AFile and closes it with Cancel. False when no window was
+// shown or the picture could not be written.
+bool SaveEditFormScreenshot(TfrmLibFormMainContainer& AContainer, const std::string& AFile) {
+  for (const auto& page : AContainer.FormList()) {
+    auto* list = dynamic_cast<TfrmObjectList*>(page->Form());
+    if (!list) continue;
+    AContainer.ActivateForm(list);
+    Settle();
+    // Shared: when opening fails before the window runs its loop, the step may come later.
+    auto saved = std::make_shared<bool>(false);
+    // Runs inside the modal window's event loop.
+    QTimer::singleShot(0, list, [saved, AFile] {
+      QPointer<QWidget> window = QApplication::activeModalWidget();
+      if (!window) return;
+      WaitExposed(*window);
+      if (window) *saved = window->grab().save(QString::fromStdString(AFile), "PNG");
+      if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
+    });
+    list->ActionEdit(TqelEditMode::emEdit);
+    return *saved;
+  }
+  return false;
 }
 
 }  // namespace
@@ -61,6 +99,12 @@ std::vector<std::string> ShowcaseSaveScreenshots(TfrmLibFormMain& AMain, const s
       throw Exception("Bild \"" + file + "\" kann nicht gespeichert werden");
     files.push_back(file);
   }
+  const std::string edit = (std::filesystem::path(ADir) /
+                            (std::to_string(pages->count() + 1) + "-Objekt-bearbeiten.png"))
+                               .string();
+  if (!SaveEditFormScreenshot(*container, edit))
+    throw Exception("Bild \"" + edit + "\" kann nicht gespeichert werden");
+  files.push_back(edit);
   return files;
 }
 
@@ -100,13 +144,12 @@ int ShowcaseRun(const std::vector<std::string>& AArgs, std::ostream& AOut, std::
         result = QApplication::exec();
       } else {
         // The window must be on the (offscreen) screen before it can be painted.
-        for (int i = 0; i < 200 && !(main.windowHandle() && main.windowHandle()->isExposed()); ++i)
-          QApplication::processEvents(QEventLoop::AllEvents, 10);
-        Settle();
+        WaitExposed(main);
         const std::vector<std::string> files = ShowcaseSaveScreenshots(main, screenshots);
         for (const std::string& file : files) AOut << file << "\n";
-        result = shownErrors == 0 && files.size() == 5 ? 0 : 1;
-        if (files.size() != 5) AErr << "qelShowcase: " << files.size() << " statt 5 Seiten\n";
+        // Five pages and the object edit form.
+        result = shownErrors == 0 && files.size() == 6 ? 0 : 1;
+        if (files.size() != 6) AErr << "qelShowcase: " << files.size() << " statt 6 Bilder\n";
       }
     }
   } catch (const std::exception& E) {

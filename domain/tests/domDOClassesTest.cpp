@@ -14,7 +14,8 @@ class domDOClasses : public DomainTest {};
 
 TEST_F(domDOClasses, EveryDomainClassIsFoundByNameAndCreatedByTheManager) {
   const TqelDataObjectManager manager;
-  for (const char* name : {"TobjDOBase", "TobjDOInventory", "TinvDOKVAT", "TcalDOSDay"}) {
+  for (const char* name : {"TobjDOBase", "TobjDOInventory", "TinvDOKVAT", "TcalDOSDay",
+                           "TobjDOType", "TinvDOVATType"}) {
     SCOPED_TRACE(name);
     const TqelDataObjectClass* cls = FindDataObjectClass(name);
     ASSERT_NE(cls, nullptr);

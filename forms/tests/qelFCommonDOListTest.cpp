@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <QLabel>
+#include <QLineEdit>
 #include <QTest>
+#include <QVBoxLayout>
 #include <filesystem>
 
 #include "app/qelAppServiceProviderDB.h"
@@ -81,6 +84,25 @@ class TObjectEdit : public TqelFrmCommonDOEdit {
     CreateDataObject(*TobjDOBase::StaticClassInfo());
   }
 };
+
+// An edit form over objects that binds the key as well; it gets its data object from outside.
+class TKeyedObjectEdit : public TqelFrmCommonDOEdit {
+ public:
+  QEL_DECLARE_CLASS(TfrmCommonClass)
+  explicit TKeyedObjectEdit(QWidget* AOwner = nullptr) : TqelFrmCommonDOEdit(AOwner) {
+    auto* layout = new QVBoxLayout(this);
+    edtID = new QLineEdit(this);
+    edtName = new QLineEdit(this);
+    layout->addWidget(edtID);
+    layout->addWidget(edtName);
+    BindControl(edtID, "Obj_ID");
+    BindControl(edtName, "obj_name");  // letter case does not matter
+  }
+  QLineEdit* edtID;
+  QLineEdit* edtName;
+};
+QEL_DEFINE_CLASS(TKeyedObjectEdit, TqelFrmCommonDOEdit, TfrmCommonClass,
+                 &TfrmCommon::Make<TKeyedObjectEdit>)
 
 class TObjectDialog : public TqelFrmCommonDODialog {
  public:
@@ -249,6 +271,47 @@ TEST_F(qelFCommonDOListTest, EditAndDialogFormsWorkOnTheirOwnDataObject) {
   EXPECT_EQ(dialog->Caption(), "qelFrmCommonDODialog");
   ASSERT_NE(dialog->DOMain(), nullptr);
   EXPECT_EQ(&dialog->DOMain()->Connection(), Provider->Connection());
+  EXPECT_TRUE(Errors.Messages().empty());
+}
+
+TEST_F(qelFCommonDOListTest, DOEditBindsByFieldNameAndNeverWritesTheKey) {
+  auto edit = TfrmCommon::Create<TKeyedObjectEdit>();
+  // Without a data object there is nothing to show, and what the user typed would be lost.
+  try {
+    edit->StartEdit();
+    ADD_FAILURE() << "started without a data object";
+  } catch (const EqelException& E) {
+    EXPECT_EQ(E.Message(),
+              "TqelFrmCommonDOEdit.PrepareForm(): das Bearbeitungsformular hat kein Datenobjekt");
+  }
+  // Only edits, texts of several lines and combo boxes bind, and each field once.
+  QLabel label;
+  EXPECT_THROW(edit->BindControl(&label, "Obj_Number"), EqelException);
+  QLineEdit other;
+  EXPECT_THROW(edit->BindControl(&other, "OBJ_NAME"), EqelException);
+  EXPECT_EQ(edit->ControlOf("OBJ_NAME"), edit->edtName);
+
+  edit->UseDataObjectClass(*TobjDOBase::StaticClassInfo());
+  TqelDataObject* first = edit->srcMain();
+  edit->UseDataObjectClass(*TcalDOSDay::StaticClassInfo());  // keeps the one it has
+  EXPECT_EQ(edit->srcMain(), first);
+
+  const int id = Value("select min(ID) from OBJ_OBJECT").AsInteger();
+  edit->SetPKValue(id);
+  edit->StartEdit();
+  EXPECT_EQ(edit->edtID->text().toStdString(), std::to_string(id));
+  EXPECT_TRUE(edit->edtID->isReadOnly());
+  EXPECT_FALSE(edit->edtName->isReadOnly());
+  EXPECT_EQ(edit->edtName->maxLength(), 100);  // the definition's width
+  EXPECT_EQ(edit->FirstEditControl(), edit->edtName);
+  // A key put into its control is not written; the row keeps its key.
+  edit->edtID->setText(QStringLiteral("999999"));
+  edit->edtName->setText(QStringLiteral("Umbenannt"));
+  edit->SaveChanges();
+  EXPECT_EQ(Value("select NAME from OBJ_OBJECT where ID = " + std::to_string(id)).AsString(),
+            "Umbenannt");
+  EXPECT_EQ(Value("select count(*) from OBJ_OBJECT where ID = 999999").AsInteger(), 0);
+  EXPECT_EQ(edit->PKValue().AsInteger(), id);
   EXPECT_TRUE(Errors.Messages().empty());
 }
 

@@ -36,8 +36,14 @@ class TDeletingList : public TSampleList {
  public:
   using TSampleList::TSampleList;
   std::vector<Variant> Deleted;
+  bool Answer = true;  // the user's answer to the question before deleting
+  int Asked = 0;
 
  protected:
+  bool ConfirmDelete() override {
+    ++Asked;
+    return Answer;
+  }
   void DeleteCurrent() override {
     TSampleList::DeleteCurrent();
     Deleted.push_back(PKValue());
@@ -396,13 +402,26 @@ TEST(qelFCommonDataListDeleteTest, DeleteRemovesTheFocusedRowAndReloads) {
   auto list = TfrmCommon::Create<TDeletingList>();
   list->ActionRefresh();
   list->SetPKValue(Variant(2));
+  // Declining the question deletes nothing.
+  list->Answer = false;
   list->actDelete->trigger();
+  EXPECT_EQ(list->Asked, 1);
+  EXPECT_TRUE(list->Deleted.empty());
+  EXPECT_EQ(list->Grid()->NodeCount(), 3);
+  list->Answer = true;
+  list->actDelete->trigger();
+  EXPECT_EQ(list->Asked, 2);
   ASSERT_EQ(list->Deleted.size(), 1u);
   EXPECT_EQ(list->Deleted[0].AsInteger(), 2);
   ASSERT_EQ(list->Grid()->NodeCount(), 2);
   EXPECT_EQ(list->NodeKey(0)->AsInteger(), 1);
   EXPECT_EQ(list->NodeKey(1)->AsInteger(), 3);
   EXPECT_EQ(list->PKValue().AsInteger(), 1);  // the reload focuses the first row
+  // Without a focused row there is nothing to ask about or delete.
+  list->SetPKValue(Variant::Null());
+  list->actDelete->trigger();
+  EXPECT_EQ(list->Asked, 2);
+  EXPECT_EQ(list->Deleted.size(), 1u);
   // ActionDisplay alone rebuilds the nodes from the table as it is.
   list->Ids = {9};
   list->ActionDisplay();

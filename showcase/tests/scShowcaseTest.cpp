@@ -248,15 +248,22 @@ TEST_F(scShowcase, GroupedVatListHasOneRowPerTypeTokenInTokenOrder) {
 TEST_F(scShowcase, ScreenshotsShowEveryPageOnce) {
   const fs::path dir = TSampleTree::Instance().Root / "screenshots";
   const std::vector<std::string> files = ShowcaseSaveScreenshots(*Main, dir.string());
-  ASSERT_EQ(files.size(), 5u);
+  ASSERT_EQ(files.size(), 6u);
   EXPECT_EQ(fs::path(files[1]).filename().string(), "2-USt-S_tze.png");
-  for (const std::string& file : files) {
-    QImage image(QString::fromStdString(file));
-    EXPECT_EQ(image.size(), Main->size() * Main->devicePixelRatio()) << file;
+  for (std::size_t i = 0; i < 5; ++i) {
+    QImage image(QString::fromStdString(files[i]));
+    EXPECT_EQ(image.size(), Main->size() * Main->devicePixelRatio()) << files[i];
   }
-  // Each page was brought to the front and loaded on the way.
+  // Last the object edit form, a window of its own that was closed again.
+  EXPECT_EQ(fs::path(files[5]).filename().string(), "6-Objekt-bearbeiten.png");
+  const QImage edit(QString::fromStdString(files[5]));
+  EXPECT_FALSE(edit.isNull());
+  EXPECT_NE(edit.size(), Main->size() * Main->devicePixelRatio());
+  EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+  // Each page was brought to the front and loaded on the way; the object list is in front for
+  // its edit form.
   for (int i = 0; i < 5; ++i) EXPECT_GT(Page<TqelFrmCommonList>(i)->Grid()->NodeCount(), 0) << i;
-  EXPECT_EQ(Pages().currentIndex(), 4);
+  EXPECT_EQ(Pages().currentIndex(), 3);
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 

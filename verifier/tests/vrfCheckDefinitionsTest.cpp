@@ -78,7 +78,7 @@ TEST_F(vrfCheckDefinitionsTest, SampleDefinitionsMatchTheSampleDatabase) {
   EXPECT_NE(FOut.find("Definitionsordner: " + DefinitionFolder().string() + "/\n"),
             std::string::npos)
       << FOut;
-  EXPECT_NE(FOut.find("4 Definitionsdateien, 5 Sichten, 41 Tabellenfelder geprüft: "
+  EXPECT_NE(FOut.find("6 Definitionsdateien, 7 Sichten, 48 Tabellenfelder geprüft: "
                       "0 Abweichungen\n"),
             std::string::npos)
       << FOut;
@@ -187,7 +187,7 @@ TEST_F(vrfCheckDefinitionsTest, ReportsEveryMismatchAndFails) {
   // view's statement, which is only prepared, never run.)
   EXPECT_NE(findings[1].find("NUMBER_SERIAL"), std::string::npos) << findings[1];
   EXPECT_NE(findings[6].find("NO_SUCH"), std::string::npos) << findings[6];
-  EXPECT_NE(FOut.find("7 Definitionsdateien, 9 Sichten, 53 Tabellenfelder geprüft: "
+  EXPECT_NE(FOut.find("9 Definitionsdateien, 11 Sichten, 60 Tabellenfelder geprüft: "
                       "17 Abweichungen\n"),
             std::string::npos)
       << FOut;

@@ -1,0 +1,3 @@
+#include "domain/objDOType.h"
+
+QEL_DEFINE_CLASS(TobjDOType, TqelDataObject, TqelDataObjectClass, TqelDataObject::Make<TobjDOType>)

@@ -1,0 +1,522 @@
+// Editing in the demo: the object and inventory lists add, edit and delete rows through the
+// edit host and their edit forms, driven with keys and mouse on the offscreen platform, on a
+// fresh copy of the sample database per test. What the forms write is read back on a
+// connection of the test's own.
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDialog>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTest>
+#include <QTimer>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/qelAppServiceProviderDB.h"
+#include "dataobject/tests/qelDOTestDatabase.h"
+#include "forms/qelErrorDisplay.h"
+#include "forms/qelFCommonEditHost.h"
+#include "forms/qelVirtualTreeModel.h"
+#include "foundation/qelVariant.h"
+#include "showcase/FobjInventoryEdit.h"
+#include "showcase/FobjInventoryList.h"
+#include "showcase/FobjObjectEdit.h"
+#include "showcase/FobjObjectList.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using qel_do_test::TSampleDatabase;
+
+// Calls AStep with the modal window of type T as soon as one is shown (looking again until one
+// is, at most for a few seconds, so a window that never comes fails instead of hanging).
+template <class T>
+void WhenModal(std::function<void(T&)> AStep, int ATries = 500) {
+  QTimer::singleShot(10, [AStep, ATries] {
+    QWidget* window = QApplication::activeModalWidget();
+    T* found = nullptr;
+    if (window)
+      found = qobject_cast<T*>(window) ? qobject_cast<T*>(window) : window->findChild<T*>();
+    if (!found) {
+      if (ATries > 0)
+        WhenModal<T>(AStep, ATries - 1);
+      else
+        ADD_FAILURE() << "no modal " << T::staticMetaObject.className();
+      return;
+    }
+    // The offscreen platform does not activate a new window as a window manager does.
+    window->activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([window] { return QApplication::activeWindow() == window; }));
+    QPointer<QWidget> guard = window;
+    AStep(*found);
+    // A step that failed before closing its window would leave the test waiting for ever.
+    if (guard && guard->isVisible()) {
+      ADD_FAILURE() << "the modal window is still open after the step";
+      if (auto* dialog = qobject_cast<QDialog*>(guard.data())) dialog->reject();
+    }
+  });
+}
+
+// Runs AStep with the edit form of the modal host. The step closes the host with OK or
+// Cancel.
+void WhenEditFormShown(std::function<void(TfrmObjectEdit&)> AStep) {
+  WhenModal<TfrmObjectEdit>(std::move(AStep));
+}
+
+// Answers the question box that comes next with AButton and records its question.
+void WhenAsked(QMessageBox::StandardButton AButton, std::string* AQuestion) {
+  WhenModal<QMessageBox>([AButton, AQuestion](QMessageBox& ABox) {
+    *AQuestion = ABox.text().toStdString();
+    ABox.button(AButton)->click();
+  });
+}
+
+TqelFrmCommonEditHost& HostOf(TfrmObjectEdit& AForm) {
+  return *static_cast<TqelFrmCommonEditHost*>(AForm.parentWidget()->parentWidget());
+}
+
+void ClickOK(TfrmObjectEdit& AForm) {
+  QTest::mouseClick(HostOf(AForm).btnOK, Qt::LeftButton);
+}
+
+// Types ATyped into AWidget key by key; letters beyond ASCII come as the text of their key
+// event, as a keyboard layout delivers them.
+void TypeText(QWidget* AWidget, const QString& ATyped) {
+  for (QChar c : ATyped) {
+    if (c.unicode() < 128)
+      QTest::keyClick(AWidget, static_cast<char>(c.unicode()));
+    else
+      QTest::sendKeyEvent(QTest::Click, AWidget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+  }
+}
+
+// Replaces the text of AEdit by typing ATyped, as a user does (select all, type).
+void TypeInto(QWidget* AEdit, const QString& ATyped) {
+  AEdit->setFocus();
+  QTest::keyClick(AEdit, Qt::Key_A, Qt::ControlModifier);
+  QTest::keyClick(AEdit, Qt::Key_Delete);
+  TypeText(AEdit, ATyped);
+}
+
+// A double-click as the platform delivers it: press, release, double-click, release.
+void DoubleClick(QWidget* AWidget, QPoint APos) {
+  const QEvent::Type types[] = {QEvent::MouseButtonPress, QEvent::MouseButtonRelease,
+                                QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease};
+  for (QEvent::Type type : types) {
+    const bool down = type != QEvent::MouseButtonRelease;
+    QMouseEvent event(type, APos, AWidget->mapToGlobal(APos), Qt::LeftButton,
+                      down ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+    QApplication::sendEvent(AWidget, &event);
+  }
+}
+
+void Choose(QComboBox* ACombo, const char* AText) {
+  const int index = ACombo->findText(QString::fromUtf8(AText));
+  ASSERT_GE(index, 0) << AText;
+  ACombo->setCurrentIndex(index);
+}
+
+class scEditForms : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const TSampleDatabase& sample = TSampleDatabase::Instance();
+    const std::string database = Folder.File("sample.fdb");
+    fs::copy_file(sample.TemplateFile(), database);
+    const std::string cfg = Folder.Path() + "Config";
+    fs::create_directories(cfg);
+    fs::copy(sample.CfgPath() + "/DOD", cfg + "/DOD", fs::copy_options::recursive);
+    SaveStringToFile(cfg + "/AppConfig.ini",
+                     "[App-Standard]\nConnectionMain=Main\n[Main]\nConnectionType=Firebird-IB\n"
+                     "User_Name=SYSDBA\nSQLDialect=3\nDatabase=" +
+                         database + "\n");
+    auto provider = std::make_unique<TqelAppServiceProviderDB>();
+    provider->SetCfgPath(cfg);
+    provider->InitMainConnection();
+    provider->Connection()->Open();
+    RegisterAppServiceProvider(std::move(provider));
+    Check = NewFBConnection(database);
+    Check->Open();
+    FPrevious = SetErrorDisplayHandler(
+        [this](const std::exception& AError) { Errors.emplace_back(AError.what()); });
+  }
+  void TearDown() override {
+    SetErrorDisplayHandler(std::move(FPrevious));
+    Check->Close();
+    RegisterAppServiceProvider(nullptr);
+  }
+
+  // The list shown, loaded and active, its grid focused, as a user finds it.
+  template <class T>
+  std::unique_ptr<T> ShowList() {
+    auto list = TfrmCommon::Create<T>();
+    list->resize(900, 400);
+    list->show();
+    EXPECT_TRUE(QTest::qWaitForWindowActive(list.get()));
+    list->ActionRefresh();
+    FocusGrid(*list);
+    return list;
+  }
+  // The list's window active again and its grid focused, as after a modal window closed on a
+  // desktop (the offscreen platform does not give the activation back by itself).
+  static void FocusGrid(TqelFrmCommonList& AList) {
+    AList.activateWindow();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return QApplication::activeWindow() == &AList; }));
+    AList.Grid()->setFocus();
+    EXPECT_TRUE(AList.Grid()->hasFocus());
+  }
+  // The first value of a select on the test's connection.
+  Variant Value(const std::string& ASQL) {
+    std::unique_ptr<TqelDALQuery> q = Check->DAOQueryCreate();
+    q->SetSQL(ASQL);
+    q->Open();
+    return q->DataSet().Fields()[0]->AsVariant();
+  }
+  int Count(const std::string& ATableAndCondition) {
+    return Value("select count(*) from " + ATableAndCondition).AsInteger();
+  }
+  // The whole object row as one text, to see that nothing of it changed.
+  std::string ObjectRow(int AID) {
+    return Value(
+               "select ID_TYPE || '|' || NUMBER || '|' || NAME || '|' || "
+               "coalesce(DESCRIPTION, '<null>') || '|' || coalesce(ID_VATTYPE, '<null>') from "
+               "OBJ_OBJECT where ID = " +
+               std::to_string(AID))
+        .AsString();
+  }
+  int FirstObjectID() { return Value("select min(ID) from OBJ_OBJECT").AsInteger(); }
+
+  TqelTestFolder Folder;
+  std::unique_ptr<TqelDALConnectionFB_IB> Check;
+  std::vector<std::string> Errors;
+
+ private:
+  TqelErrorDisplayHandler FPrevious;
+};
+
+TEST_F(scEditForms, AddEditAndDeleteAnObjectKeepsUmlautsAndLineBreaksByteForByte) {
+  auto list = ShowList<TfrmObjectList>();
+  const int before = Count("OBJ_OBJECT");
+  const std::string name = "Prüfgerät Größe XL – äöüß ÄÖÜ";
+  const std::string description = "Erste Zeile: Maße\nZweite Zeile: Gewicht";
+
+  // Insert opens an empty form; Return in an edit presses OK.
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    EXPECT_EQ(AForm.window()->windowTitle().toStdString(), "Objekt");
+    EXPECT_EQ(QApplication::focusWidget(), AForm.cboType)
+        << QApplication::focusWidget()->metaObject()->className();
+    EXPECT_EQ(AForm.cboType->currentIndex(), -1);
+    EXPECT_TRUE(AForm.edtName->text().isEmpty());
+    Choose(AForm.cboType, "Dienstleistung");
+    TypeInto(AForm.edtNumber, QStringLiteral("T-0001"));
+    Choose(AForm.cboVATType, "Ermäßigter Steuersatz");
+    TypeInto(AForm.memDescription, QStringLiteral("Erste Zeile: Maße"));
+    QTest::keyClick(AForm.memDescription, Qt::Key_Return);  // a new line, not OK
+    TypeText(AForm.memDescription, QStringLiteral("Zweite Zeile: Gewicht"));
+    TypeInto(AForm.edtName, QString::fromStdString(name));
+    QTest::keyClick(AForm.edtName, Qt::Key_Return);
+  });
+  QTest::keyClick(list->Grid(), Qt::Key_Insert);
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  ASSERT_EQ(Count("OBJ_OBJECT"), before + 1);
+  const int id = Value("select ID from OBJ_OBJECT where NUMBER = 'T-0001'").AsInteger();
+  EXPECT_EQ(ObjectRow(id), "DL|T-0001|" + name + "|" + description + "|ERM");
+  // The list shows the new row focused.
+  EXPECT_EQ(list->PKValue().AsInteger(), id);
+
+  // Double-click edits the row: the form shows it as stored; a changed name is written, the
+  // unchanged description stays as it was.
+  const std::string renamed = "Größenmaß\tÄÖÜ€";
+  FocusGrid(*list);
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    EXPECT_EQ(AForm.edtName->text().toStdString(), name);
+    EXPECT_EQ(AForm.memDescription->toPlainText().toStdString(), description);
+    EXPECT_EQ(AForm.cboType->currentText().toStdString(), "Dienstleistung");
+    EXPECT_EQ(AForm.cboVATType->currentText().toStdString(), "Ermäßigter Steuersatz");
+    AForm.edtName->setText(QString::fromStdString(renamed));
+    ClickOK(AForm);
+  });
+  const QModelIndex row = list->Grid()->Model().index(list->Grid()->FocusedNode(), 1);
+  const QRect cell = list->Grid()->visualRect(row);
+  DoubleClick(list->Grid()->viewport(), cell.center());
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(ObjectRow(id), "DL|T-0001|" + renamed + "|" + description + "|ERM");
+  EXPECT_EQ(list->PKValue().AsInteger(), id);
+
+  // Delete asks; "No" keeps the row, "Yes" deletes it.
+  std::string question;
+  FocusGrid(*list);
+  WhenAsked(QMessageBox::No, &question);
+  QTest::keyClick(list->Grid(), Qt::Key_Delete);
+  EXPECT_EQ(question, "Den ausgewählten Datensatz löschen?");
+  EXPECT_EQ(Count("OBJ_OBJECT where ID = " + std::to_string(id)), 1);
+  FocusGrid(*list);
+  WhenAsked(QMessageBox::Yes, &question);
+  QTest::keyClick(list->Grid(), Qt::Key_Delete);
+  EXPECT_EQ(Count("OBJ_OBJECT where ID = " + std::to_string(id)), 0);
+  EXPECT_EQ(Count("OBJ_OBJECT"), before);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+TEST_F(scEditForms, NewInventoryObjectIsWrittenAsTwoRowsAndDeletedWithBoth) {
+  auto list = ShowList<TfrmInventoryList>();
+  const int objects = Count("OBJ_OBJECT"), inventory = Count("OBJ_INVENTORY");
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    EXPECT_EQ(AForm.window()->windowTitle().toStdString(), "Inventarobjekt");
+    ASSERT_NE(AForm.edtSerialNumber, nullptr);
+    // The data object's hook made it an inventory object.
+    EXPECT_EQ(AForm.cboType->currentText().toStdString(), "Inventar");
+    TypeInto(AForm.edtNumber, QStringLiteral("INV-T-01"));
+    TypeInto(AForm.edtSerialNumber, QStringLiteral("SN-ÄÖÜ-42"));
+    TypeInto(AForm.edtName, QStringLiteral("Bohrmaschine"));
+    ClickOK(AForm);
+  });
+  QTest::keyClick(list->Grid(), Qt::Key_Insert);
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  ASSERT_EQ(Count("OBJ_OBJECT"), objects + 1);
+  ASSERT_EQ(Count("OBJ_INVENTORY"), inventory + 1);
+  const int id = Value("select ID from OBJ_OBJECT where NUMBER = 'INV-T-01'").AsInteger();
+  EXPECT_EQ(ObjectRow(id), "INV|INV-T-01|Bohrmaschine|<null>|<null>");
+  EXPECT_EQ(
+      Value("select NUMBER_SERIAL from OBJ_INVENTORY where ID = " + std::to_string(id)).AsString(),
+      "SN-ÄÖÜ-42");
+  EXPECT_EQ(list->PKValue().AsInteger(), id);
+
+  // Return edits it: the serial number is shown and changed.
+  FocusGrid(*list);
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    EXPECT_EQ(AForm.edtSerialNumber->text().toStdString(), "SN-ÄÖÜ-42");
+    TypeInto(AForm.edtSerialNumber, QStringLiteral("SN-43"));
+    ClickOK(AForm);
+  });
+  QTest::keyClick(list->Grid(), Qt::Key_Return);
+  EXPECT_EQ(
+      Value("select NUMBER_SERIAL from OBJ_INVENTORY where ID = " + std::to_string(id)).AsString(),
+      "SN-43");
+
+  std::string question;
+  FocusGrid(*list);
+  WhenAsked(QMessageBox::Yes, &question);
+  QTest::keyClick(list->Grid(), Qt::Key_Delete);
+  EXPECT_EQ(question, "Den ausgewählten Datensatz löschen?");
+  EXPECT_EQ(Count("OBJ_OBJECT"), objects);
+  EXPECT_EQ(Count("OBJ_INVENTORY"), inventory);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// A value the database refuses: the error is shown, the form stays open with everything
+// typed, nothing is left in the database; after the user corrects the value, OK writes the row
+// once.
+struct TRefusedCase {
+  const char* Name;
+  bool Inventory;
+  bool New;                                      // a new row, else the first row edited
+  std::function<void(TfrmObjectEdit&)> TypeBad;  // types the refused value
+  std::function<void(TfrmObjectEdit&)> Correct;  // corrects it
+  const char* ErrorPart;                         // part of the database's message
+};
+
+void PrintTo(const TRefusedCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+class scEditFormsRefused : public scEditForms,
+                           public ::testing::WithParamInterface<TRefusedCase> {};
+
+const QString TooLong = QString(300, QChar(u'ä'));
+
+TEST_P(scEditFormsRefused, ShowsTheErrorKeepsTheTypedValuesAndWritesOnceCorrected) {
+  const TRefusedCase& c = GetParam();
+  std::unique_ptr<TqelFrmCommonDOList> list;
+  if (c.Inventory)
+    list = ShowList<TfrmInventoryList>();
+  else
+    list = ShowList<TfrmObjectList>();
+  const int objects = Count("OBJ_OBJECT"), inventory = Count("OBJ_INVENTORY");
+  const Variant edited = list->PKValue();
+  const std::string before = ObjectRow(edited.AsInteger());
+  bool stayedOpen = false;
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    if (c.New) {
+      Choose(AForm.cboType, "Material");
+      TypeInto(AForm.edtNumber, QStringLiteral("T-NEU"));
+      TypeInto(AForm.edtName, QStringLiteral("Schrauben M4 – Edelstahl"));
+      if (AForm.edtSerialNumber) TypeInto(AForm.edtSerialNumber, QStringLiteral("S-1"));
+    } else {
+      TypeInto(AForm.edtName, QStringLiteral("Geändert: Größe"));
+    }
+    c.TypeBad(AForm);
+    const QString number = AForm.edtNumber->text(), name = AForm.edtName->text(),
+                  description = AForm.memDescription->toPlainText();
+    ClickOK(AForm);
+    QApplication::processEvents();
+    EXPECT_EQ(Errors.size(), 1u);
+    if (!Errors.empty()) {
+      EXPECT_NE(Errors[0].find(c.ErrorPart), std::string::npos) << Errors[0];
+    }
+    stayedOpen = AForm.isVisible() && QApplication::activeModalWidget() == AForm.window();
+    EXPECT_EQ(AForm.edtNumber->text(), number);
+    EXPECT_EQ(AForm.edtName->text(), name);
+    EXPECT_EQ(AForm.memDescription->toPlainText(), description);
+    // Nothing of the refused post is in the database.
+    EXPECT_EQ(Count("OBJ_OBJECT"), objects);
+    EXPECT_EQ(Count("OBJ_INVENTORY"), inventory);
+    EXPECT_EQ(ObjectRow(edited.AsInteger()), before);
+    c.Correct(AForm);
+    ClickOK(AForm);
+  });
+  list->ActionEdit(c.New ? TqelEditMode::emNew : TqelEditMode::emEdit);
+  EXPECT_TRUE(stayedOpen);
+  ASSERT_EQ(Errors.size(), 1u);
+  if (c.New) {
+    EXPECT_EQ(Count("OBJ_OBJECT"), objects + 1);
+    EXPECT_EQ(Count("OBJ_INVENTORY"), inventory + (c.Inventory ? 1 : 0));
+    const int id = Value("select ID from OBJ_OBJECT where NUMBER = 'T-NEU'").AsInteger();
+    EXPECT_EQ(list->PKValue().AsInteger(), id);
+    EXPECT_EQ(Value("select NAME from OBJ_OBJECT where ID = " + std::to_string(id)).AsString(),
+              "Schrauben M4 – Edelstahl");
+  } else {
+    EXPECT_EQ(Count("OBJ_OBJECT"), objects);
+    EXPECT_EQ(Value("select NAME from OBJ_OBJECT where ID = " + edited.AsString()).AsString(),
+              "Geändert: Größe");
+    EXPECT_EQ(list->PKValue().AsInteger(), edited.AsInteger());
+  }
+}
+
+void DuplicateNumber(TfrmObjectEdit& AForm) {
+  // The number of another object: the unique constraint refuses it.
+  TypeInto(AForm.edtNumber, QStringLiteral("A-10002"));
+}
+void TooLongDescription(TfrmObjectEdit& AForm) {
+  TypeInto(AForm.memDescription, TooLong);
+}
+void NewNumber(TfrmObjectEdit& AForm) {
+  TypeInto(AForm.edtNumber, QStringLiteral("T-NEU"));
+}
+void ShortDescription(TfrmObjectEdit& AForm) {
+  TypeInto(AForm.memDescription, QStringLiteral("kurz"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, scEditFormsRefused,
+    ::testing::Values(TRefusedCase{"NewObjectDuplicateNumber", false, true, DuplicateNumber,
+                                   NewNumber, "UQ_OBJ_OBJECT_NUMBER"},
+                      TRefusedCase{"NewObjectTooLongDescription", false, true, TooLongDescription,
+                                   ShortDescription, "truncation"},
+                      TRefusedCase{"EditedObjectDuplicateNumber", false, false, DuplicateNumber,
+                                   [](TfrmObjectEdit& AForm) {
+                                     TypeInto(AForm.edtNumber, QStringLiteral("T-EDIT"));
+                                   },
+                                   "UQ_OBJ_OBJECT_NUMBER"},
+                      TRefusedCase{"NewInventoryDuplicateNumber", true, true, DuplicateNumber,
+                                   NewNumber, "UQ_OBJ_OBJECT_NUMBER"},
+                      TRefusedCase{"NewInventoryTooLongDescription", true, true, TooLongDescription,
+                                   ShortDescription, "truncation"}),
+    [](const ::testing::TestParamInfo<TRefusedCase>& AInfo) { return AInfo.param.Name; });
+
+TEST_F(scEditForms, CancelAndEscWriteNothing) {
+  auto list = ShowList<TfrmObjectList>();
+  const int objects = Count("OBJ_OBJECT");
+  const int id = list->PKValue().AsInteger();
+  const std::string row = ObjectRow(id);
+  // A changed row, cancelled with the button.
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    TypeInto(AForm.edtName, QStringLiteral("verworfen"));
+    Choose(AForm.cboType, "Lizenz");
+    QTest::mouseClick(HostOf(AForm).btnCancel, Qt::LeftButton);
+  });
+  list->ActionEdit(TqelEditMode::emEdit);
+  EXPECT_EQ(ObjectRow(id), row);
+  EXPECT_EQ(list->PKValue().AsInteger(), id);
+  // A new row, filled completely and left with Esc.
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    Choose(AForm.cboType, "Artikel");
+    TypeInto(AForm.edtNumber, QStringLiteral("T-ESC"));
+    TypeInto(AForm.edtName, QStringLiteral("verworfen"));
+    QTest::keyClick(AForm.edtName, Qt::Key_Escape);
+  });
+  list->ActionEdit(TqelEditMode::emNew);
+  EXPECT_EQ(Count("OBJ_OBJECT"), objects);
+  // The list focuses the row it had before.
+  EXPECT_EQ(list->PKValue().AsInteger(), id);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+TEST_F(scEditForms, BrowseShowsTheRowReadOnlyAndWritesNothing) {
+  auto list = ShowList<TfrmInventoryList>();
+  const int id = list->PKValue().AsInteger();
+  const std::string row = ObjectRow(id);
+  const Variant serial =
+      Value("select NUMBER_SERIAL from OBJ_INVENTORY where ID = " + std::to_string(id));
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    for (QLineEdit* edit : {AForm.edtNumber, AForm.edtSerialNumber, AForm.edtName})
+      EXPECT_TRUE(edit->isReadOnly());
+    EXPECT_TRUE(AForm.memDescription->isReadOnly());
+    EXPECT_FALSE(AForm.cboType->isEnabled());
+    EXPECT_FALSE(AForm.cboVATType->isEnabled());
+    EXPECT_EQ(AForm.edtName->text().toStdString(),
+              Value("select NAME from OBJ_OBJECT where ID = " + std::to_string(id)).AsString());
+    // Typing does nothing; even a value put in by code is not written.
+    TypeText(AForm.edtName, QStringLiteral("xyz"));
+    AForm.edtNumber->setText(QStringLiteral("T-BROWSE"));
+    AForm.memDescription->setPlainText(QStringLiteral("nicht schreiben"));
+    ClickOK(AForm);
+  });
+  list->ActionEdit(TqelEditMode::emBrowse);
+  EXPECT_EQ(ObjectRow(id), row);
+  EXPECT_EQ(
+      Value("select NUMBER_SERIAL from OBJ_INVENTORY where ID = " + std::to_string(id)).AsString(),
+      serial.AsString());
+  EXPECT_EQ(list->PKValue().AsInteger(), id);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+TEST_F(scEditForms, TabWalksTopToBottomAndKeysAreNotOffered) {
+  for (bool inventory : {false, true}) {
+    SCOPED_TRACE(inventory ? "inventory" : "objects");
+    std::unique_ptr<TqelFrmCommonDOList> list;
+    if (inventory)
+      list = ShowList<TfrmInventoryList>();
+    else
+      list = ShowList<TfrmObjectList>();
+    std::vector<QWidget*> visited, expected;
+    WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+      expected = {AForm.cboType, AForm.edtNumber};
+      if (AForm.edtSerialNumber) expected.push_back(AForm.edtSerialNumber);
+      expected.insert(expected.end(), {AForm.edtName, AForm.cboVATType, AForm.memDescription,
+                                       HostOf(AForm).btnOK, HostOf(AForm).btnCancel});
+      for (std::size_t i = 0; i < expected.size(); ++i) {
+        visited.push_back(QApplication::focusWidget());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      }
+      // The key is the database's (objects) or the object row's (inventory).
+      EXPECT_EQ(AForm.ControlOf(AForm.srcMain()->PKName()), nullptr);
+      EXPECT_EQ(AForm.ControlOf("Obj_ID"), nullptr);
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+    });
+    list->ActionEdit(TqelEditMode::emEdit);
+    EXPECT_EQ(visited, expected);
+  }
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+  static const QtMessageHandler previous = qInstallMessageHandler(
+      [](QtMsgType AType, const QMessageLogContext& AContext, const QString& AText) {
+        if (!AText.startsWith(QLatin1String("This plugin does not support")))
+          previous(AType, AContext, AText);
+      });
+  QApplication app(argc, argv);
+  ::testing::InitGoogleTest(&argc, argv);
+  return RUN_ALL_TESTS();
+}
