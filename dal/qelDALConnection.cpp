@@ -1,5 +1,7 @@
 #include "dal/qelDALConnection.h"
 
+#include <charconv>
+#include <cmath>
 #include <vector>
 
 #include "platform/rtl/StringList.h"
@@ -203,4 +205,21 @@ const TqelDALConnectionClass* TqelDALConnectionFactory::RetriveConnectionClass(
 std::unique_ptr<TqelDALConnection> TqelDALConnectionFactory::CreateInstance(
     TObject* AOwner, const std::string& AConnectionTypeID) {
   return RetriveConnectionClass(AConnectionTypeID)->Create(AOwner);
+}
+
+std::string TqelDALConnection::SQLFloatLiteral(double AValue) {
+  // NAN and INF are no SQL numbers; the statement would fail, or name a column of that name.
+  if (!std::isfinite(AValue))
+    throw EConvertError("'" + FloatToStr(AValue, '.') + "' ist kein gültiger Gleitkommawert");
+  const double magnitude = std::fabs(AValue);
+  if (magnitude >= 0.00001 && magnitude < 0.0001) {
+    // The general form would switch to the exponent here already; this range is written out
+    // with 15 significant digits (14 - (-5) decimals), trailing zeros dropped.
+    char buf[64];
+    auto res = std::to_chars(buf, buf + sizeof buf, AValue, std::chars_format::fixed, 19);
+    std::string text(buf, res.ptr);
+    while (text.back() == '0') text.pop_back();
+    return text;
+  }
+  return FloatToStr(AValue, '.');
 }

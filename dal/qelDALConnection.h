@@ -162,6 +162,9 @@ class TqelDALConnection : public TObject {
   void SetPassword(const std::string& AValue) { FPassword = AValue; }
   // Raises EqelDALConnectionNotSupported naming AOperation and this connection's class.
   [[noreturn]] void RaiseNotSupported(const std::string& AOperation) const;
+  // A float as an SQL number: its general text with "." (between 0.00001 and 0.0001 written out
+  // with 15 significant digits); NaN and infinity raise EConvertError.
+  static std::string SQLFloatLiteral(double AValue);
 
  private:
   // ComponentsCreate, then InternalQueryCreate.

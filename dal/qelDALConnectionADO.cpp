@@ -365,18 +365,5 @@ std::string TqelDALConnectionADO_MSSQL::CVDateTime(double a_dtDate) {
 }
 
 std::string TqelDALConnectionADO_MSSQL::CVFloat(double a_nValue) {
-  // NAN and INF are no SQL numbers; the statement would fail, or name a column of that name.
-  if (!std::isfinite(a_nValue))
-    throw EConvertError("'" + FloatToStr(a_nValue, '.') + "' ist kein gültiger Gleitkommawert");
-  const double magnitude = std::fabs(a_nValue);
-  if (magnitude >= 0.00001 && magnitude < 0.0001) {
-    // The general form would switch to the exponent here already; this range is written out
-    // with 15 significant digits (14 - (-5) decimals), trailing zeros dropped.
-    char buf[64];
-    auto res = std::to_chars(buf, buf + sizeof buf, a_nValue, std::chars_format::fixed, 19);
-    std::string text(buf, res.ptr);
-    while (text.back() == '0') text.pop_back();
-    return text;
-  }
-  return FloatToStr(a_nValue, '.');
+  return SQLFloatLiteral(a_nValue);
 }
