@@ -16,6 +16,7 @@
 #include "forms/qelVirtualDataTreeview.h"
 #include "forms/qelVirtualTreeModel.h"
 #include "forms/tests/qelFormsTestSupport.h"
+#include "forms/tests/qelSampleProvider.h"
 #include "foundation/qelVariant.h"
 #include "platform/rtl/Exception.h"
 
@@ -24,7 +25,6 @@ namespace {
 namespace fs = std::filesystem;
 using qel_do_test::TcalDOSDay;
 using qel_do_test::TobjDOBase;
-using qel_do_test::TSampleDatabase;
 using qel_do_test::TtstDONoFile;
 
 // The objects with their number and name, key Obj_ID; AFilter (when set) runs in ApplyFilter.
@@ -120,22 +120,8 @@ class TObjectDialog : public TqelFrmCommonDODialog {
 class qelFCommonDOListTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    const TSampleDatabase& sample = TSampleDatabase::Instance();
-    const std::string database = Folder.File("sample.fdb");
-    fs::copy_file(sample.TemplateFile(), database);
-    const std::string cfg = Folder.Path() + "Config";
-    fs::create_directories(cfg);
-    fs::copy(sample.CfgPath() + "/DOD", cfg + "/DOD", fs::copy_options::recursive);
-    SaveStringToFile(cfg + "/AppConfig.ini",
-                     "[App-Standard]\nConnectionMain=Main\n[Main]\nConnectionType=Firebird-IB\n"
-                     "User_Name=SYSDBA\nSQLDialect=3\nDatabase=" +
-                         database + "\n");
-    auto provider = std::make_unique<TqelAppServiceProviderDB>();
-    provider->SetCfgPath(cfg);
-    provider->InitMainConnection();
-    provider->Connection()->Open();
-    Provider = provider.get();
-    RegisterAppServiceProvider(std::move(provider));
+    std::string database;
+    Provider = RegisterSampleProvider(Folder, database);
     Check = NewFBConnection(database);
     Check->Open();
   }

@@ -25,6 +25,7 @@
 #include "forms/qelErrorDisplay.h"
 #include "forms/qelFCommonEditHost.h"
 #include "forms/qelVirtualTreeModel.h"
+#include "forms/tests/qelSampleProvider.h"
 #include "foundation/qelVariant.h"
 #include "showcase/FobjInventoryEdit.h"
 #include "showcase/FobjInventoryList.h"
@@ -34,7 +35,6 @@
 namespace {
 
 namespace fs = std::filesystem;
-using qel_do_test::TSampleDatabase;
 
 // Calls AStep with the modal window of type T as soon as one is shown (looking again until one
 // is, at most for a few seconds, so a window that never comes fails instead of hanging).
@@ -127,21 +127,8 @@ void Choose(QComboBox* ACombo, const char* AText) {
 class scEditForms : public ::testing::Test {
  protected:
   void SetUp() override {
-    const TSampleDatabase& sample = TSampleDatabase::Instance();
-    const std::string database = Folder.File("sample.fdb");
-    fs::copy_file(sample.TemplateFile(), database);
-    const std::string cfg = Folder.Path() + "Config";
-    fs::create_directories(cfg);
-    fs::copy(sample.CfgPath() + "/DOD", cfg + "/DOD", fs::copy_options::recursive);
-    SaveStringToFile(cfg + "/AppConfig.ini",
-                     "[App-Standard]\nConnectionMain=Main\n[Main]\nConnectionType=Firebird-IB\n"
-                     "User_Name=SYSDBA\nSQLDialect=3\nDatabase=" +
-                         database + "\n");
-    auto provider = std::make_unique<TqelAppServiceProviderDB>();
-    provider->SetCfgPath(cfg);
-    provider->InitMainConnection();
-    provider->Connection()->Open();
-    RegisterAppServiceProvider(std::move(provider));
+    std::string database;
+    RegisterSampleProvider(Folder, database);
     Check = NewFBConnection(database);
     Check->Open();
     FPrevious = SetErrorDisplayHandler(
