@@ -2,7 +2,8 @@
 // libpq directly (the whole result at once, read in place; the whole result decoded into a
 // vector of rows that is kept, as a dataset keeps them), libpq in single-row mode and with a
 // cursor fetched in blocks of 1,000 (the two ways of not holding a large result at once),
-// TqelDALQueryPG with Next and its fields, and Qt's QPSQL driver with a forward-only QSqlQuery.
+// TqelDALQueryPG with Next and its fields (keeping every row, and unidirectional: keeping the
+// current row only), and Qt's QPSQL driver with a forward-only QSqlQuery.
 // Each way decodes what it reads the way a program would (numbers parsed, text lengths, days,
 // cents) into a checksum, and every checksum must agree.
 //
@@ -202,7 +203,9 @@ void LibpqRows(benchmark::State& AState) {
 
 // --- TqelDALQueryPG ---------------------------------------------------------------------------
 
-void QelPG(benchmark::State& AState) {
+// AUniDirectional: the dataset keeps only the current row while the walk goes on, as Qt's
+// forward-only query and libpq read in place do; otherwise it keeps every row.
+void QelPGRead(benchmark::State& AState, bool AUniDirectional) {
   auto connection = TqelDALConnection::Create<TqelDALConnectionPG>(nullptr);
   connection->Parameters().SetValues("Host", gHost);
   connection->Parameters().SetValues("User_Name", gUser);
@@ -211,6 +214,7 @@ void QelPG(benchmark::State& AState) {
   connection->Open();
   std::unique_ptr<TqelDALQuery> q = connection->DAOQueryCreate();
   q->SetSQL(kSelect);
+  q->DataSet().SetUniDirectional(AUniDirectional);
   for (auto _ : AState) {
     long long sum = 0;
     q->Open();
@@ -227,6 +231,14 @@ void QelPG(benchmark::State& AState) {
     q->Close();
     Check(AState, sum);
   }
+}
+
+void QelPG(benchmark::State& AState) {
+  QelPGRead(AState, false);
+}
+
+void QelPGForwardOnly(benchmark::State& AState) {
+  QelPGRead(AState, true);
 }
 
 // --- Qt QPSQL ---------------------------------------------------------------------------------
@@ -354,6 +366,7 @@ int main(int argc, char** argv) {
   benchmark::RegisterBenchmark("LibpqCursor1000", LibpqCursor)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("LibpqRows", LibpqRows)->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("QelPG", QelPG)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("QelPGForwardOnly", QelPGForwardOnly)->Unit(benchmark::kMillisecond);
 #ifdef QEL_BENCH_WITH_QT
   benchmark::RegisterBenchmark("QtPSQL", QtPSQL)->Unit(benchmark::kMillisecond);
 #endif
@@ -369,6 +382,10 @@ int main(int argc, char** argv) {
   PrintRatio(collector, "libpq cursor 1000 / libpq whole result", "LibpqCursor1000", "LibpqWhole",
              "-");
   PrintRatio(collector, "Qt QPSQL / TqelDALQueryPG", "QtPSQL", "QelPG", "> 1x");
+  std::printf("forward only (the dataset keeps the current row only, as Qt's query):\n");
+  PrintRatio(collector, "TqelDALQueryPG / libpq single-row", "QelPGForwardOnly", "LibpqSingleRow",
+             "<= 1.2x");
+  PrintRatio(collector, "Qt QPSQL / TqelDALQueryPG", "QtPSQL", "QelPGForwardOnly", "> 1x");
   if (!serverFile.empty()) {
     const std::string stop = std::string(QEL_PG_SERVER_SCRIPT) + " stop '" + serverFile + "'";
     if (std::system(stop.c_str()) != 0) return 1;

@@ -87,6 +87,7 @@ void TDataSet::Open() {
   if (Active()) return;
   FRows.clear();
   FFetchedAll = false;
+  FPassedRows = false;
   FOrderedCount = 0;
   try {
     InternalOpen();
@@ -117,6 +118,8 @@ void TDataSet::Close() {
   auto closed = [this] {
     FState = TDataSetState::dsInactive;
     std::vector<TRowSlot>().swap(FRows);
+    TRow().swap(FSpareRow);
+    FPassedRows = false;
     FOrderedCount = 0;
     SetCurrent(-1);
     FBOF = FEOF = true;
@@ -292,6 +295,7 @@ void TDataSet::ClearRows() {
 // --- navigation ------------------------------------------------------------------------------
 
 void TDataSet::First() {
+  CheckNotPassed("First");
   CheckActive();
   CheckBrowseMode();
   EnsureOrder();
@@ -305,6 +309,11 @@ void TDataSet::NextSlow() {
   CheckActive();
   CheckBrowseMode();
   EnsureOrder();
+  if (FUniDirectional && FKeyFields.empty() && !FRows.empty() &&
+      static_cast<size_t>(FCurrent + 1) == FRows.size()) {
+    NextReplacing();
+    return;
+  }
   if (static_cast<size_t>(FCurrent + 1) < FRows.size() || FetchNext()) {
     SetCurrent(FCurrent + 1);
     FBOF = FEOF = false;
@@ -314,7 +323,44 @@ void TDataSet::NextSlow() {
   }
 }
 
+// The next row of the source takes the place of the rows held: its values go into the spare
+// row, which then changes places with the current one. The passed row's values are freed at
+// the next step, so a walk allocates about as much as one row and reuses it.
+void TDataSet::NextReplacing() {
+  if (!FFetchedAll) {
+    FSpareRow.clear();
+    FSpareRow.reserve(FFields.Count());
+    if (FetchRow(FSpareRow)) {
+      FSpareRow.resize(FFields.Count(), kNull);
+      if (FRows.size() > 1) FRows.erase(FRows.begin(), FRows.end() - 1);
+      FRows[0].Values.swap(FSpareRow);
+      FOrderedCount = 1;
+      FPassedRows = true;
+      SetCurrent(0);
+      FBOF = FEOF = false;
+      return;
+    }
+    FFetchedAll = true;
+  }
+  FEOF = true;
+  FBOF = false;
+}
+
+void TDataSet::CheckNotPassed(const char* AOperation) const {
+  if (FPassedRows)
+    throw EDatabaseError(std::string(AOperation) +
+                         ": die Datenmenge ist unidirektional, vorige Datensätze sind "
+                         "nicht mehr vorhanden");
+}
+
+void TDataSet::SetUniDirectional(bool AValue) {
+  if (Active())
+    throw EDatabaseError("Die Leserichtung kann nur bei geschlossener Datenmenge gesetzt werden");
+  FUniDirectional = AValue;
+}
+
 void TDataSet::Prior() {
+  CheckNotPassed("Prior");
   CheckActive();
   CheckBrowseMode();
   EnsureOrder();

@@ -57,6 +57,12 @@ class TDataSet : public TObject {
   }
   void Prior();
   void Last();
+  // A unidirectional dataset keeps only the row it stands on while Next walks past the rows
+  // fetched (without key fields): a large result read once costs the memory of one row.
+  // Once a row was passed, First and Prior raise EDatabaseError; Last, Locate and the row
+  // copies keep what they fetch, as in the default mode. Set while the dataset is closed.
+  void SetUniDirectional(bool AValue);
+  bool UniDirectional() const { return FUniDirectional; }
   // Cursor flags; both true on an empty or closed dataset. (Spelt Bof/Eof: EOF is a macro of
   // the C library.)
   bool Bof() const { return FBOF; }
@@ -164,6 +170,8 @@ class TDataSet : public TObject {
 
   Variant& EditSlot(int AIndex);  // the pending row's value; raises outside edit/insert
   void NextSlow();
+  void NextReplacing();                               // NextSlow of a unidirectional dataset
+  void CheckNotPassed(const char* AOperation) const;  // raises once a row was passed
   int CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool ATake);
   void FieldsChanged();  // the field list grew or shrank (the dataset is closed)
   // Rows sit wherever the heap put them: asking for the values of a row a few steps ahead
@@ -205,6 +213,9 @@ class TDataSet : public TObject {
   bool FEOF = true;
   bool FModified = false;
   bool FFetchedAll = true;
+  bool FUniDirectional = false;
+  bool FPassedRows = false;  // a unidirectional walk let go of rows
+  TRow FSpareRow;            // the next row of a unidirectional walk, being fetched
   bool FDefaultFields = false;
   std::vector<int> FKeyFields;
   size_t FOrderedCount = 0;  // rows [0, FOrderedCount) are in key order

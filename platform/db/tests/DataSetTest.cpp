@@ -273,6 +273,39 @@ TEST(DataSetTest, FailingSourceStillLeavesTheDatasetFullyClosed) {
   EXPECT_EQ(cursor.RecNo(), 1);
 }
 
+TEST(DataSetTest, UniDirectionalWalkKeepsOneRowAndRefusesToGoBack) {
+  TCountingCursor cursor(5);
+  cursor.SetUniDirectional(true);
+  cursor.Open();
+  EXPECT_THROW(cursor.SetUniDirectional(false), EDatabaseError);
+  cursor.First();  // nothing passed yet
+  std::vector<int> seen;
+  for (; !cursor.Eof(); cursor.Next()) {
+    seen.push_back(cursor.FieldByName("N")->AsInteger());
+    EXPECT_EQ(cursor.RecordCount(), 1);
+  }
+  EXPECT_EQ(seen, (std::vector<int>{1, 2, 3, 4, 5}));
+  // At the end the last row stays current, as in the default mode.
+  EXPECT_EQ(cursor.FieldByName("N")->AsInteger(), 5);
+  EXPECT_FALSE(cursor.Bof());
+  const int fetches = cursor.Fetches;
+  cursor.Next();
+  EXPECT_EQ(cursor.Fetches, fetches);
+  EXPECT_THROW(cursor.First(), EDatabaseError);
+  EXPECT_THROW(cursor.Prior(), EDatabaseError);
+  // Reopened, it starts again from the first row.
+  cursor.Close();
+  cursor.Open();
+  EXPECT_EQ(cursor.FieldByName("N")->AsInteger(), 1);
+  cursor.Next();
+  // Locate keeps what it fetches; the walk goes on from there.
+  EXPECT_TRUE(cursor.Locate("N", Variant(4)));
+  EXPECT_EQ(cursor.RecordCount(), 3);
+  cursor.Next();
+  EXPECT_EQ(cursor.FieldByName("N")->AsInteger(), 5);
+  EXPECT_EQ(cursor.RecordCount(), 1);
+}
+
 TEST(DataSetTest, CursorSubclassFetchesOnDemandIntoTheBuffer) {
   TCountingCursor cursor(5);
   cursor.Open();
