@@ -495,15 +495,3 @@ TEST_F(scEditForms, TabWalksTopToBottomAndKeysAreNotOffered) {
 }
 
 }  // namespace
-
-int main(int argc, char** argv) {
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-  static const QtMessageHandler previous = qInstallMessageHandler(
-      [](QtMsgType AType, const QMessageLogContext& AContext, const QString& AText) {
-        if (!AText.startsWith(QLatin1String("This plugin does not support")))
-          previous(AType, AContext, AText);
-      });
-  QApplication app(argc, argv);
-  ::testing::InitGoogleTest(&argc, argv);
-  return RUN_ALL_TESTS();
-}

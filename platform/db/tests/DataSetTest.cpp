@@ -395,6 +395,16 @@ void ExpectSameValue(const Variant& AExpected, const Variant& AActual, const std
   }
 }
 
+// Both datasets hold the same values, row by row (the callers compare the row counts).
+void ExpectSameRows(TDataSet& AExpected, TDataSet& AActual) {
+  AExpected.First();
+  for (AActual.First(); !AActual.Eof(); AActual.Next(), AExpected.Next())
+    for (int i = 0; i < AActual.FieldCount(); ++i)
+      ExpectSameValue(
+          AExpected.Fields()[i]->Value(), AActual.Fields()[i]->Value(),
+          "row " + std::to_string(AActual.RecNo()) + ", " + AActual.Fields()[i]->FieldName());
+}
+
 TEST(DataSetTest, AppendRowsStoresWhatAppendSetAsVariantAndPostStore) {
   // The row-by-row way, as the reference.
   TMixedCursor source;
@@ -418,12 +428,7 @@ TEST(DataSetTest, AppendRowsStoresWhatAppendSetAsVariantAndPostStore) {
   ASSERT_EQ(table.RecordCount(), 5);
   EXPECT_EQ(table.RecNo(), 5);  // the last appended row is current
   EXPECT_FALSE(table.Bof() || table.Eof());
-  expected.First();
-  for (table.First(); !table.Eof(); table.Next(), expected.Next())
-    for (int i = 0; i < table.FieldCount(); ++i)
-      ExpectSameValue(
-          expected.Fields()[i]->Value(), table.Fields()[i]->Value(),
-          "row " + std::to_string(table.RecNo()) + ", " + table.Fields()[i]->FieldName());
+  ExpectSameRows(expected, table);
   table.First();
   EXPECT_TRUE(table.FieldByName("Name")->AsVariant() == Variant("Äpfel"));
   table.Next();
@@ -461,12 +466,7 @@ TEST(DataSetTest, TakeRowsStoresWhatAppendRowsStoresAndLeavesTheSourceWithoutThe
   EXPECT_EQ(table.TakeRows(cursor, kMixedColumns), 5);
   ASSERT_EQ(table.RecordCount(), 5);
   EXPECT_EQ(table.RecNo(), 5);
-  expected.First();
-  for (table.First(); !table.Eof(); table.Next(), expected.Next())
-    for (int i = 0; i < table.FieldCount(); ++i)
-      ExpectSameValue(
-          expected.Fields()[i]->Value(), table.Fields()[i]->Value(),
-          "row " + std::to_string(table.RecNo()) + ", " + table.Fields()[i]->FieldName());
+  ExpectSameRows(expected, table);
   // The rows left the source, fetched ones and unfetched ones alike.
   EXPECT_EQ(cursor.RecordCount(), 0);
   EXPECT_TRUE(cursor.Eof());
