@@ -137,7 +137,7 @@ void TqelVirtualTreeDelegate::paint(QPainter* APainter, const QStyleOptionViewIt
   qreal width = 0;
   if (ElideLatin1(text, option.font, area.width(), FGlyphs, FPositions, width)) {
     // The width is known: place the run and draw it.
-    const TLatin1Font& font = Latin1Font(option.font);
+    const TLatin1Font& font = *FFont;  // made by ElideLatin1 for this font
     const Qt::Alignment horizontal = QStyle::visualAlignment(
         option.direction, option.displayAlignment & Qt::AlignHorizontal_Mask);
     qreal x = area.left();
