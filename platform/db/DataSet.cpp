@@ -117,6 +117,8 @@ void TDataSet::Close() {
   // The dataset is closed whatever the source reports.
   auto closed = [this] {
     FState = TDataSetState::dsInactive;
+    FFetchFailure = nullptr;
+    FFetchFailureMessage.clear();
     std::vector<TRowSlot>().swap(FRows);
     TRow().swap(FSpareRow);
     FPassedRows = false;
@@ -156,13 +158,25 @@ void TDataSet::CreateFields() {
 
 void TDataSet::CheckActive() const {
   if (!Active()) throw EDatabaseError("Operation bei geschlossener Datenmenge nicht möglich");
+  if (FFetchFailure) RaiseFetchFailure();
+}
+
+void TDataSet::RaiseFetchFailure() const {
+  try {
+    std::rethrow_exception(FFetchFailure);
+  } catch (Exception& E) {
+    // The stored exception object is raised each time; a caller that added to its message on
+    // the way must not change what the next caller reads.
+    E.SetMessage(FFetchFailureMessage);
+    throw;
+  }
 }
 
 // --- the row buffer --------------------------------------------------------------------------
 
 void TDataSet::SetCurrent(int ARow) {
   FCurrent = ARow;
-  FActiveRow = ARow >= 0 ? FRows[ARow].Values.data() : FNullRow.data();
+  FActiveRow = FFetchFailure ? nullptr : ARow >= 0 ? FRows[ARow].Values.data() : FNullRow.data();
 }
 
 void TDataSet::FieldsChanged() {
@@ -170,11 +184,39 @@ void TDataSet::FieldsChanged() {
   FActiveRow = FNullRow.data();
 }
 
+bool TDataSet::FetchSourceRow(TRow& ARow) {
+  try {
+    return FetchRow(ARow);
+  } catch (...) {
+    FFetchFailure = std::current_exception();
+    try {
+      throw;
+    } catch (const Exception& E) {
+      FFetchFailureMessage = E.Message();
+    } catch (...) {
+      FFetchFailureMessage.clear();
+    }
+    // The rows read so far are no result: they go, and the cursor with them.
+    std::vector<TRowSlot>().swap(FRows);
+    TRow().swap(FSpareRow);
+    FEditBuffer.clear();
+    FState = TDataSetState::dsBrowse;
+    FModified = false;
+    FFetchedAll = true;
+    FPassedRows = false;
+    FOrderedCount = 0;
+    SetCurrent(-1);
+    FBOF = FEOF = true;
+    throw;
+  }
+}
+
 bool TDataSet::FetchNext() {
+  if (FFetchFailure) RaiseFetchFailure();
   if (FFetchedAll) return false;
   TRow row;
   row.reserve(FFields.Count());
-  if (!FetchRow(row)) {
+  if (!FetchSourceRow(row)) {
     FFetchedAll = true;
     return false;
   }
@@ -330,7 +372,7 @@ void TDataSet::NextReplacing() {
   if (!FFetchedAll) {
     FSpareRow.clear();
     FSpareRow.reserve(FFields.Count());
-    if (FetchRow(FSpareRow)) {
+    if (FetchSourceRow(FSpareRow)) {
       FSpareRow.resize(FFields.Count(), kNull);
       if (FRows.size() > 1) FRows.erase(FRows.begin(), FRows.end() - 1);
       FRows[0].Values.swap(FSpareRow);
@@ -385,6 +427,7 @@ void TDataSet::Last() {
 
 int TDataSet::RecNo() {
   if (!Active()) return 0;
+  if (FFetchFailure) RaiseFetchFailure();
   if (FState == TDataSetState::dsInsert) return -1;
   EnsureOrder();
   return FCurrent + 1;
@@ -445,7 +488,9 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
   size_t from = start;
   // Both cursors are settled however the copy ends: what was appended stays.
   auto settle = [&](bool AComplete) {
-    if (ATake) {
+    if (ASource.FFetchFailure) {
+      // The source dropped its rows when its fetch failed; there is no cursor to set.
+    } else if (ATake) {
       // The source keeps only the rows before the first one taken.
       ASource.FRows.resize(start);
       ASource.FOrderedCount = std::min(ASource.FOrderedCount, start);
@@ -471,7 +516,7 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
     if (ASource.FFetchedAll) return nullptr;
     fetched.clear();
     fetched.reserve(ASource.FFields.Count());
-    if (!ASource.FetchRow(fetched)) {
+    if (!ASource.FetchSourceRow(fetched)) {
       ASource.FFetchedAll = true;
       return nullptr;
     }

@@ -7,6 +7,7 @@
 // fields are set (the client dataset's index), the buffer keeps rows in ascending key order.
 
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <vector>
@@ -38,6 +39,12 @@ class TDataSet : public TObject {
   // (made from FieldDefs at open) are freed.
   void Close();
   TDataSetState State() const { return FState; }
+
+  // A dataset whose source failed to deliver a row (FetchRow raised) stays open but failed:
+  // navigation, RecordCount, RecNo, IsEmpty, Locate, the row copies, editing and reading a
+  // field's value raise that same failure again, so the rows read before it never pass for the
+  // whole result. Close (or Close and Open) ends the failed state.
+  bool FetchFailed() const { return static_cast<bool>(FFetchFailure); }
 
   // Cursor moves; all post a pending row first (CheckBrowseMode) and raise EDatabaseError on a
   // closed dataset. First sets BOF, Last sets EOF; Next on the last row sets EOF and stays,
@@ -116,11 +123,17 @@ class TDataSet : public TObject {
   const TFieldDefs& FieldDefs() const { return FFieldDefs; }
 
   // Number of rows held (for a cursor-based dataset: fetched so far); 0 when closed.
-  int RecordCount() const { return static_cast<int>(FRows.size()); }
+  int RecordCount() const {
+    if (FFetchFailure) RaiseFetchFailure();
+    return static_cast<int>(FRows.size());
+  }
   // 1-based position of the current row; 0 without rows, -1 while a new row is pending.
   int RecNo();
   // True when there is no row and no new row pending.
-  bool IsEmpty() const { return FRows.empty() && FState != TDataSetState::dsInsert; }
+  bool IsEmpty() const {
+    if (FFetchFailure) RaiseFetchFailure();
+    return FRows.empty() && FState != TDataSetState::dsInsert;
+  }
   // Whether a field of the pending row was written.
   bool Modified() const { return FModified; }
 
@@ -153,8 +166,10 @@ class TDataSet : public TObject {
   bool SeekKey(const std::vector<Variant>& AValues);
   // Drops all rows (a pending row too); the dataset stays open.
   void ClearRows();
-  // Raises EDatabaseError when the dataset is closed.
+  // Raises EDatabaseError when the dataset is closed, and the fetch failure of a failed one.
   void CheckActive() const;
+  // Raises the failure that ended the source's rows again (see FetchFailed).
+  [[noreturn]] void RaiseFetchFailure() const;
 
  private:
   friend class TField;
@@ -189,7 +204,9 @@ class TDataSet : public TObject {
   }
   void SetCurrent(int ARow);  // current row position, active-row pointer
   bool FetchNext();           // one more row from FetchRow; false at the end
-  void EnsureOrder();         // merges rows appended out of key order into place
+  // FetchRow, recording a failure: the rows held are dropped and the dataset stays failed.
+  bool FetchSourceRow(TRow& ARow);
+  void EnsureOrder();  // merges rows appended out of key order into place
   void EnsureOrderSlow();
   void StoreRow();  // Post's storing half
   bool KeyLess(const TRowSlot& A, const TRowSlot& B) const;
@@ -202,7 +219,8 @@ class TDataSet : public TObject {
   std::vector<TRowSlot> FRows;
   TRow FEditBuffer;
   TRow FNullRow;  // one Null per field: what fields read without a current row
-  // Values of the current row, of the pending row, or FNullRow; never null once a field exists.
+  // Values of the current row, of the pending row, or FNullRow; null only while the dataset
+  // is failed, so that a field's read raises the failure.
   const Variant* FActiveRow = nullptr;
   int FCurrent = -1;           // position of the current row, -1 without rows
   int FInsertFrom = -1;        // row that was current when Append started
@@ -214,8 +232,10 @@ class TDataSet : public TObject {
   bool FModified = false;
   bool FFetchedAll = true;
   bool FUniDirectional = false;
-  bool FPassedRows = false;  // a unidirectional walk let go of rows
-  TRow FSpareRow;            // the next row of a unidirectional walk, being fetched
+  bool FPassedRows = false;          // a unidirectional walk let go of rows
+  TRow FSpareRow;                    // the next row of a unidirectional walk, being fetched
+  std::exception_ptr FFetchFailure;  // what FetchRow raised; set while the dataset is failed
+  std::string FFetchFailureMessage;  // its message as raised (a caller may add to it)
   bool FDefaultFields = false;
   std::vector<int> FKeyFields;
   size_t FOrderedCount = 0;  // rows [0, FOrderedCount) are in key order

@@ -86,6 +86,11 @@ TField::~TField() = default;
 // One past the shared Null, so that FLooseRow[-1] (an unattached field's Index) reads it.
 const Variant* const TField::FLooseRow = &kNull + 1;
 
+void TField::RaiseNoRow() const {
+  // Only the dataset's own pointer is ever null, and only while its fetch failure stands.
+  FDataSet->RaiseFetchFailure();
+}
+
 TField* TField::Attach(std::unique_ptr<TField> AField, TDataSet& ADataSet) {
   return ADataSet.Fields().Add(std::move(AField));
 }

@@ -56,8 +56,13 @@ class TField : public TObject {
   void SetRequired(bool AValue) { FRequired = AValue; }
 
   // The value of the current row (Null without a current row); valid until the cursor moves
-  // or the row changes.
-  const Variant& Value() const { return (*FActiveRow)[FIndex]; }
+  // or the row changes. Raises the failure of a dataset whose fetch failed.
+  const Variant& Value() const {
+    const Variant* row = *FActiveRow;
+    if (!row) [[unlikely]]
+      RaiseNoRow();
+    return row[FIndex];
+  }
   bool IsNull() const {
     const Variant& v = Value();
     return v.IsNull() || v.IsEmpty();
@@ -108,6 +113,10 @@ class TField : public TObject {
   virtual std::string GetText(bool ADisplayText) const;
 
  private:
+  // Raises the failure of the owning dataset, which has no row to read.
+  [[noreturn]] void RaiseNoRow() const;
+
+ private:
   friend class TFields;
   friend class TDataSet;
   friend class TFieldDef;  // sets the data type of fields made from definitions
@@ -116,7 +125,8 @@ class TField : public TObject {
   std::string FDisplayLabel;
   TDataSet* FDataSet = nullptr;
   // The owning dataset's pointer to the values of its current row (the row being edited, or
-  // a row of Nulls when there is none), so reading a value costs two loads and no branch.
+  // a row of Nulls when there is none; null while the dataset is failed), so reading a value
+  // costs two loads and one branch that is never taken in normal work.
   // An unattached field points at FLooseRow, whose element -1 (its Index) is a Null.
   const Variant* const* FActiveRow = &FLooseRow;
   static const Variant* const FLooseRow;

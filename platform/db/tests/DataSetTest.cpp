@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "platform/db/ClientDataSet.h"
 
 namespace {
@@ -271,6 +273,137 @@ TEST(DataSetTest, FailingSourceStillLeavesTheDatasetFullyClosed) {
   cursor.Open();                          // and are made anew
   EXPECT_EQ(cursor.FieldByName("N")->AsInteger(), 1);
   EXPECT_EQ(cursor.RecNo(), 1);
+}
+
+// A cursor whose source fails to deliver row AFailAt (of 10), as a server reports an error
+// in the middle of a result.
+class TFailingFetch : public TCountingCursor {
+ public:
+  explicit TFailingFetch(int AFailAt) : TCountingCursor(10), FFailAt(AFailAt) {}
+
+ protected:
+  void InternalOpen() override {
+    TCountingCursor::InternalOpen();
+    FRow = 0;
+  }
+  bool FetchRow(std::vector<Variant>& ARow) override {
+    if (++FRow == FFailAt) throw EDatabaseError("Zeile " + std::to_string(FRow) + " fehlt");
+    return TCountingCursor::FetchRow(ARow);
+  }
+
+ private:
+  int FFailAt;
+  int FRow = 0;
+};
+
+// After a failed fetch every read raises that failure again, however the failure was met;
+// the rows read before it never pass for the result. Closing and opening starts afresh.
+TEST(DataSetTest, FailedFetchStaysFailedUntilClosed) {
+  struct Case {
+    const char* Name;
+    int FailAt;
+    std::function<void(TDataSet&)> Meet;  // runs into the failure
+  };
+  const Case cases[] = {
+      {"Next", 4,
+       [](TDataSet& D) {
+         for (;;) D.Next();
+       }},
+      {"Last", 4, [](TDataSet& D) { D.Last(); }},
+      {"Locate", 4, [](TDataSet& D) { D.Locate("N", Variant(9)); }},
+      {"Open", 1, [](TDataSet& D) { D.Open(); }},
+      {"AppendRows", 4,
+       [](TDataSet& D) {
+         TClientDataSet table;
+         table.FieldDefs().Add("N", TFieldType::ftInteger);
+         table.CreateDataSet();
+         table.AppendRows(D, {0});
+       }},
+      {"TakeRows", 4,
+       [](TDataSet& D) {
+         TClientDataSet table;
+         table.FieldDefs().Add("N", TFieldType::ftInteger);
+         table.CreateDataSet();
+         D.Next();  // rows before the current one stay with the source
+         table.TakeRows(D, {0});
+       }},
+  };
+  // Every read of a failed dataset, each raising the failure.
+  const std::vector<std::pair<const char*, std::function<void(TDataSet&)>>> reads = {
+      {"RecordCount", [](TDataSet& D) { D.RecordCount(); }},
+      {"RecNo", [](TDataSet& D) { D.RecNo(); }},
+      {"IsEmpty", [](TDataSet& D) { D.IsEmpty(); }},
+      {"First", [](TDataSet& D) { D.First(); }},
+      {"Next", [](TDataSet& D) { D.Next(); }},
+      {"Prior", [](TDataSet& D) { D.Prior(); }},
+      {"Last", [](TDataSet& D) { D.Last(); }},
+      {"Locate", [](TDataSet& D) { D.Locate("N", Variant(1)); }},
+      {"Value", [](TDataSet& D) { D.FieldByName("N")->Value(); }},
+      {"AsInteger", [](TDataSet& D) { D.FieldByName("N")->AsInteger(); }},
+      {"IsNull", [](TDataSet& D) { D.FieldByName("N")->IsNull(); }},
+      {"AppendRows",
+       [](TDataSet& D) {
+         TClientDataSet table;
+         table.FieldDefs().Add("N", TFieldType::ftInteger);
+         table.CreateDataSet();
+         table.AppendRows(D, {0});
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    TFailingFetch cursor(c.FailAt);
+    const std::string expected = "Zeile " + std::to_string(c.FailAt) + " fehlt";
+    if (c.FailAt > 1) cursor.Open();
+    try {
+      c.Meet(cursor);
+      ADD_FAILURE() << "no failure";
+    } catch (const EDatabaseError& e) {
+      EXPECT_EQ(e.Message(), expected);
+    }
+    ASSERT_TRUE(cursor.Active());
+    EXPECT_TRUE(cursor.FetchFailed());
+    EXPECT_TRUE(cursor.Bof() && cursor.Eof());
+    for (const auto& [name, read] : reads) {
+      try {
+        read(cursor);
+        ADD_FAILURE() << name << " raised nothing";
+      } catch (EDatabaseError& e) {
+        EXPECT_EQ(e.Message(), expected) << name;
+        e.SetMessage(e.Message() + " (ergänzt)");  // a caller's addition is not kept
+      }
+    }
+    const int fetches = cursor.Fetches;
+    EXPECT_THROW(cursor.Last(), EDatabaseError);
+    EXPECT_EQ(cursor.Fetches, fetches);  // the source is not asked again
+    cursor.Close();
+    EXPECT_FALSE(cursor.FetchFailed());
+    EXPECT_EQ(cursor.RecordCount(), 0);
+    // Opened again, the rows before the failing one read as before.
+    if (c.FailAt > 1) {
+      cursor.Open();
+      EXPECT_EQ(cursor.FieldByName("N")->AsInteger(), 1);
+      EXPECT_EQ(cursor.RecordCount(), 1);
+    }
+  }
+}
+
+// A failure in the middle of a unidirectional walk is a failure, not the end of the rows.
+TEST(DataSetTest, FailedFetchOfAUniDirectionalWalkRaisesOnEveryRead) {
+  TFailingFetch cursor(3);
+  cursor.SetUniDirectional(true);
+  cursor.Open();
+  cursor.Next();
+  EXPECT_THROW(cursor.Next(), EDatabaseError);
+  EXPECT_THROW(cursor.FieldByName("N")->AsInteger(), EDatabaseError);
+  try {
+    cursor.First();  // the failure, not the refusal to go back
+    FAIL() << "no failure";
+  } catch (const EDatabaseError& e) {
+    EXPECT_EQ(e.Message(), "Zeile 3 fehlt");
+  }
+  cursor.Close();
+  cursor.Open();
+  EXPECT_EQ(cursor.FieldByName("N")->AsInteger(), 1);
 }
 
 TEST(DataSetTest, UniDirectionalWalkKeepsOneRowAndRefusesToGoBack) {
