@@ -572,6 +572,17 @@ void TCustomADODataSet::ConnectionFreed() {
 }
 
 bool TCustomADODataSet::FetchRow(std::vector<Variant>& ARow) {
+  try {
+    return FetchStatementRow(ARow);
+  } catch (...) {
+    // A failed read ends the result: its statement is freed at once rather than left with a
+    // cursor in the middle of its rows. The dataset keeps the failure itself.
+    FreeStatement();
+    throw;
+  }
+}
+
+bool TCustomADODataSet::FetchStatementRow(std::vector<Variant>& ARow) {
   TState& s = *FState;
   if (!s.Statement) return false;
   TADOConnection& conn = *FConnection;

@@ -68,6 +68,8 @@ class TCustomADODataSet : public TDataSet {
   void ConnectionClosing();
   void ConnectionFreed();
   void FreeStatement();
+  // FetchRow's work; FetchRow frees the statement when it raises.
+  bool FetchStatementRow(std::vector<Variant>& ARow);
   // The value of a column (0-based) of the current block's row ARow.
   Variant ReadValue(size_t AColumn, unsigned long ARow);
   // A new statement handle on the connection (connecting first).

@@ -379,6 +379,18 @@ void TIBQuery::InternalClose() {
 }
 
 bool TIBQuery::FetchRow(std::vector<Variant>& ARow) {
+  try {
+    return FetchCursorRow(ARow);
+  } catch (...) {
+    // A cursor whose fetch failed is closed at once: the engine answers every later fetch of
+    // it with a synchronization error, and a commit of its transaction would first try to
+    // read its remaining rows. The dataset keeps the failure itself.
+    CloseCursor();
+    throw;
+  }
+}
+
+bool TIBQuery::FetchCursorRow(std::vector<Variant>& ARow) {
   TState& s = *FState;
   auto* buf = reinterpret_cast<unsigned char*>(s.Buffer.data());
   if (s.PendingRow) {
@@ -498,9 +510,14 @@ void TIBQuery::ExecSQL() {
 
 void TIBQuery::TransactionEnding(TIBTransaction& ATransaction) {
   // The cursor dies with its transaction: the remaining rows are fetched first, so the open
-  // result stays complete and readable.
+  // result stays complete and readable. A row that fails to arrive leaves this query failed
+  // (its reads raise that failure); the transaction ends all the same.
   if (&ATransaction == FCursorTransaction && (FState->Cursor || FState->PendingRow)) {
-    FetchAll();
+    try {
+      FetchAll();
+    } catch (...) {
+      // Kept by the dataset and raised by its next read.
+    }
     CloseCursor();
   }
 }

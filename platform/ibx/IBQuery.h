@@ -64,6 +64,8 @@ class TIBQuery : public TDataSet, private TIBClientObject {
   void ComponentFreed(TObject& AComponent) override;
   TIBTransaction& RunTransaction() const;
   void CloseCursor();
+  // FetchRow's work; FetchRow closes the cursor when it raises.
+  bool FetchCursorRow(std::vector<Variant>& ARow);
 
   TIBDatabase* FDatabase = nullptr;
   TIBTransaction* FTransaction = nullptr;

@@ -444,6 +444,17 @@ void TPQQuery::InternalClose() {
 }
 
 bool TPQQuery::FetchRow(std::vector<Variant>& ARow) {
+  try {
+    return FetchStreamRow(ARow);
+  } catch (...) {
+    // A failed read ends the result: what is left of it is read and dropped, so the connection
+    // is free for other commands. The dataset keeps the failure itself.
+    InternalClose();
+    throw;
+  }
+}
+
+bool TPQQuery::FetchStreamRow(std::vector<Variant>& ARow) {
   TState& s = *FState;
   if (s.Result && s.Row < PQntuples(s.Result.get())) {
     s.Decode(ARow);
@@ -485,8 +496,14 @@ void TPQQuery::Prepare() {
 }
 
 void TPQQuery::ConnectionNeeded(TPQConnection&) {
-  // The rest of the result goes to the buffer, so the open result stays complete.
-  FetchAll();
+  // The rest of the result goes to the buffer, so the open result stays complete. A row that
+  // fails to arrive leaves this query failed (its reads raise that failure) and the connection
+  // free; it is no failure of the command that needs the connection.
+  try {
+    FetchAll();
+  } catch (...) {
+    // Kept by the dataset and raised by its next read.
+  }
 }
 
 void TPQQuery::ConnectionEnding(TPQConnection&) {

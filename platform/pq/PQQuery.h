@@ -77,6 +77,8 @@ class TPQQuery : public TDataSet, private TPQClient {
   // Reads and drops what is left of the statement's results; returns the first failure.
   TPQResult Drain();
   void EndStream();
+  // FetchRow's work; FetchRow ends the stream when it raises.
+  bool FetchStreamRow(std::vector<Variant>& ARow);
 
   TPQConnection* FConnection = nullptr;
   std::string FSQLText;
