@@ -112,6 +112,61 @@ TEST_F(FBQueryTest, ExecuteReportsTheServersError) {
   }
 }
 
+// A select whose filter fails at one row (a text that is no number) fails while its rows are
+// fetched. The query stays failed: every read raises the engine's conversion error, never the
+// synchronization error of a cursor fetched after its failure. The cursor is closed, so the
+// connection's other work (statements, commits of its transaction) goes on, and the query
+// opens again.
+TEST_F(FBQueryTest, FailedFetchStaysFailedAndLeavesTheConnectionWorking) {
+  FillNumbers(500);
+  Exec(
+      "alter table N add S varchar(10);\nupdate N set S = I;\nupdate N set S = 'x' where I = 300;");
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("select I from N where cast(S as integer) > 0");
+  q->Open();
+  TDataSet& ds = q->DataSet();
+  std::string original;
+  try {
+    q->RecordCount();
+    FAIL() << "no failure";
+  } catch (const EIBError& e) {
+    original = e.Message();
+  }
+  EXPECT_NE(original.find("conversion error"), std::string::npos) << original;
+  const std::pair<const char*, std::function<void()>> reads[] = {
+      {"RecordCount", [&] { q->RecordCount(); }},
+      {"First", [&] { ds.First(); }},
+      {"Next", [&] { ds.Next(); }},
+      {"Last", [&] { ds.Last(); }},
+      {"field value", [&] { ds.FieldByName("I")->AsInteger(); }},
+  };
+  for (const auto& [name, read] : reads) {
+    try {
+      read();
+      ADD_FAILURE() << name << ": no failure";
+    } catch (const EIBError& e) {
+      EXPECT_EQ(e.Message(), original) << name;
+    }
+  }
+  EXPECT_TRUE(q->Active());
+
+  // Other work on the connection: a statement inside a transaction of the connection,
+  // committed, and another select.
+  ASSERT_TRUE(Connection->TranStart());
+  Exec("insert into N (I, S) values (501, '501');");
+  EXPECT_TRUE(Connection->TranCommit());
+  EXPECT_EQ(Value("select count(*) from N").AsInteger(), 501);
+
+  // Opened again, the query reads its rows up to the failing one anew.
+  q->Close();
+  q->Open();
+  EXPECT_EQ(ds.FieldByName("I")->AsInteger(), 1);
+  Exec("update N set S = '300' where I = 300;");
+  q->Close();
+  q->Open();
+  EXPECT_EQ(q->RecordCount(), 501);
+}
+
 // Preparing compiles the statement against the database but runs nothing: a select opens no
 // result, an insert writes no row, and an unknown table or column is reported by the server.
 TEST_F(FBQueryTest, PrepareChecksTheStatementWithoutRunningIt) {

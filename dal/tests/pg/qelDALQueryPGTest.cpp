@@ -4,11 +4,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "dal/qelDALQueryPG.h"
 #include "dal/tests/pg/qelDALPGTestServer.h"
+#include "platform/db/ClientDataSet.h"
 #include "platform/pq/PQError.h"
 #include "platform/pq/PQQuery.h"
 #include "platform/rtl/DateTime.h"
@@ -352,6 +354,103 @@ TEST_F(PGQuery, ErrorWhileStreamingIsRaisedAndFreesTheConnection) {
     EXPECT_EQ(e.SQLState(), "22012");
   }
   EXPECT_EQ(Value("select 8").AsInteger(), 8);
+}
+
+// Every read of a query whose fetch failed raises the failure again, with its message.
+void ExpectReadsRaise(TqelDALQuery& AQuery, const std::string& AMessage) {
+  TDataSet& ds = AQuery.DataSet();
+  const std::pair<const char*, std::function<void()>> reads[] = {
+      {"RecordCount", [&] { AQuery.RecordCount(); }},
+      {"First", [&] { ds.First(); }},
+      {"Next", [&] { ds.Next(); }},
+      {"Last", [&] { ds.Last(); }},
+      {"field value", [&] { ds.Fields()[0]->AsVariant(); }},
+      {"rows moved",
+       [&] {
+         TClientDataSet table;
+         table.FieldDefs().Add("v", TFieldType::ftFloat);
+         table.CreateDataSet();
+         table.TakeRows(ds, {0});
+       }},
+  };
+  for (const auto& [name, read] : reads) {
+    try {
+      read();
+      ADD_FAILURE() << name << ": no failure";
+    } catch (const EPQError& e) {
+      EXPECT_EQ(e.Message(), AMessage) << name;
+    }
+  }
+  EXPECT_TRUE(AQuery.Active());
+}
+
+// A failure in the middle of the rows (a division by zero at row 4000) is no end of the rows:
+// however it is met, the query stays failed, every read raises it, and the connection takes
+// other commands. Opened again, the query reads anew.
+TEST_F(PGQuery, FailedFetchStaysFailedAndLeavesTheConnectionFree) {
+  const std::function<void(TqelDALQuery&)> meet[] = {
+      [](TqelDALQuery& Q) { Q.RecordCount(); },
+      [](TqelDALQuery& Q) {
+        TClientDataSet table;
+        table.FieldDefs().Add("v", TFieldType::ftFloat);
+        table.CreateDataSet();
+        table.TakeRows(Q.DataSet(), {0});
+      },
+  };
+  for (const auto& run : meet) {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    q->SetSQL("select 1.0 / (4000 - i) as v from generate_series(1, 5000) i");
+    q->Open();
+    std::string original;
+    try {
+      run(*q);
+      ADD_FAILURE() << "no failure";
+    } catch (const EPQError& e) {
+      EXPECT_EQ(e.SQLState(), "22012");
+      original = e.Message();
+    }
+    ExpectReadsRaise(*q, original);
+    EXPECT_EQ(Value("select 8").AsInteger(), 8);
+    q->Close();
+    q->Open();
+    EXPECT_DOUBLE_EQ(q->DataSet().Fields()[0]->AsFloat(), 1.0 / 3999);
+  }
+}
+
+// A command that needs the connection while a result streams has the result read to its end;
+// a failure there is the result's failure, not the command's.
+TEST_F(PGStreaming, FailureOfTheRowsReadForAnotherCommandStaysWithTheQuery) {
+  std::unique_ptr<TqelDALQuery> q =
+      OpenAndRead10("select i as n, 1 / (4000 - i) from generate_series(1, 5000) i");
+  EXPECT_EQ(Value("select 42").AsInteger(), 42);
+  try {
+    q->RecordCount();
+    FAIL() << "no failure";
+  } catch (const EPQError& e) {
+    EXPECT_EQ(e.SQLState(), "22012");
+    ExpectReadsRaise(*q, e.Message());
+  }
+}
+
+// A session ended by the server while rows stream: every read of the query raises the lost
+// session, and the connection opens a new session for the next command.
+TEST_F(PGStreaming, QueryOfATerminatedSessionStaysFailed) {
+  const int pid = Value("select pg_backend_pid()").AsInteger();
+  // More rows than the connection's buffers hold: the server is still sending when it ends.
+  std::unique_ptr<TqelDALQuery> q = OpenAndRead10("select generate_series(1, 5000000) as n");
+  Value(*SecondConnection(), "select pg_terminate_backend(" + std::to_string(pid) + ")");
+  std::string original;
+  try {
+    q->RecordCount();
+    FAIL() << "no failure";
+  } catch (const EPQError& e) {
+    original = e.Message();
+  }
+  EXPECT_FALSE(original.empty());
+  ExpectReadsRaise(*q, original);
+  q->Close();
+  Connection->Open();
+  EXPECT_EQ(Value("select 9").AsInteger(), 9);
 }
 
 // Selects as callers write them: comments before, a final ";" or a line comment after.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -175,6 +176,51 @@ TEST_F(SQLiteQuery, DriverErrorsRaiseWithTheDriversMessageAndState) {
   }
   EXPECT_THROW(Open("select * from NO_SUCH_TABLE"), EADOError);
   EXPECT_FALSE(Query.Active());
+}
+
+// The driver reads its results whole when the statement runs, so an error of the engine
+// reaches the caller at the open. A stored value that is no time of day, at row 4000 of a time
+// column, fails the fetch of that row after rows were delivered. The query stays failed:
+// every read raises that failure, and the connection runs other statements meanwhile.
+TEST_F(SQLiteQuery, FailedFetchStaysFailedUntilOpenedAgain) {
+  Exec("create table T (ID integer, D time)");
+  Exec(
+      "insert into T with recursive c(i) as (select 1 union all select i + 1 from c "
+      "where i < 5000) select i, case when i = 4000 then 'keine Zeit' else '12:30:00' end "
+      "from c");
+  Open("select ID as i, D from T order by ID");
+  std::string original;
+  try {
+    Query.FullRecordCount();
+    FAIL() << "no failure";
+  } catch (const EADOError& E) {
+    original = E.Message();
+  }
+  EXPECT_NE(original.find("Uhrzeit"), std::string::npos) << original;
+  const std::pair<const char*, std::function<void()>> reads[] = {
+      {"FullRecordCount", [&] { Query.FullRecordCount(); }},
+      {"First", [&] { Query.First(); }},
+      {"Next", [&] { Query.Next(); }},
+      {"Last", [&] { Query.Last(); }},
+      {"field value", [&] { Query.FieldByName("i")->AsInteger(); }},
+  };
+  for (const auto& [name, read] : reads) {
+    try {
+      read();
+      ADD_FAILURE() << name << ": no failure";
+    } catch (const EADOError& E) {
+      EXPECT_EQ(E.Message(), original) << name;
+    }
+  }
+  EXPECT_TRUE(Query.Active());
+  TADOQuery other;
+  other.SetConnection(&Connection);
+  other.SetSQL("create table U (ID integer)");
+  other.ExecSQL();
+  // Opened again, it reads from the first row.
+  Query.Close();
+  Query.Open();
+  EXPECT_EQ(Query.FieldByName("i")->AsInteger(), 1);
 }
 
 TEST_F(SQLiteQuery, OpeningAStatementWithoutRowsIsRefused) {
