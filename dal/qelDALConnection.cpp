@@ -2,8 +2,10 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <vector>
 
+#include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
 
 QEL_DEFINE_CLASS(TqelDALConnection, TObject, TqelDALConnectionClass, nullptr)
@@ -68,8 +70,10 @@ std::string TqelDALConnection::CVToString(const Variant& a_vValue) {
       return "null";
     case varSingle:
     case varDouble:
-    case varCurrency:
       return CVFloat(a_vValue.AsFloat());
+    case varCurrency:
+      // The scaled integer is exact; a double would lose digits beyond the 15th.
+      return CVCurrency(a_vValue.AsCurrency());
     case varDate:
       return "'" + CVDateTime(a_vValue.AsDateTime()) + "'";
     case varBoolean:
@@ -86,6 +90,35 @@ std::string TqelDALConnection::CVToString(const Variant& a_vValue) {
     return literal + "'";
   }
   return a_vValue.AsString();
+}
+
+std::string TqelDALConnection::CVToStringForColumn(const Variant& a_vValue,
+                                                   TFieldType AColumnType) {
+  // A date-time literal is no time for Firebird or PostgreSQL, even with the date part zero.
+  if (AColumnType == TFieldType::ftTime && a_vValue.VarType() == varDate)
+    return "'" + CVTime(a_vValue.AsDateTime()) + "'";
+  return CVToString(a_vValue);
+}
+
+std::string TqelDALConnection::CVTime(double a_dtTime) {
+  return SQLTimeText(a_dtTime);
+}
+
+std::string TqelDALConnection::CVCurrency(Currency a_cValue) {
+  const bool negative = a_cValue.Scaled < 0;
+  // Through unsigned arithmetic, so the most negative value has a magnitude too.
+  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(a_cValue.Scaled)
+                                      : static_cast<uint64_t>(a_cValue.Scaled);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+  uint64_t fraction = magnitude % 10000;
+  if (fraction == 0) return text;
+  int digits = 4;
+  while (fraction % 10 == 0) {
+    fraction /= 10;
+    --digits;
+  }
+  const std::string decimals = std::to_string(fraction);
+  return text + "." + std::string(static_cast<size_t>(digits) - decimals.size(), '0') + decimals;
 }
 
 void TqelDALConnection::Setup() {
@@ -207,14 +240,13 @@ std::unique_ptr<TqelDALConnection> TqelDALConnectionFactory::CreateInstance(
   return RetriveConnectionClass(AConnectionTypeID)->Create(AOwner);
 }
 
-std::string TqelDALConnection::SQLFloatLiteral(double AValue) {
-  // NAN and INF are no SQL numbers; the statement would fail, or name a column of that name.
-  if (!std::isfinite(AValue))
-    throw EConvertError("'" + FloatToStr(AValue, '.') + "' ist kein gültiger Gleitkommawert");
+namespace {
+
+// The 15-digit text: general form, and between 0.00001 and 0.0001, where the general form
+// would switch to the exponent already, written out with 15 significant digits.
+std::string FifteenDigitText(double AValue) {
   const double magnitude = std::fabs(AValue);
   if (magnitude >= 0.00001 && magnitude < 0.0001) {
-    // The general form would switch to the exponent here already; this range is written out
-    // with 15 significant digits (14 - (-5) decimals), trailing zeros dropped.
     char buf[64];
     auto res = std::to_chars(buf, buf + sizeof buf, AValue, std::chars_format::fixed, 19);
     std::string text(buf, res.ptr);
@@ -222,4 +254,52 @@ std::string TqelDALConnection::SQLFloatLiteral(double AValue) {
     return text;
   }
   return FloatToStr(AValue, '.');
+}
+
+bool ReadsBackAs(const std::string& AText, double AValue) {
+  double back = 0;
+  auto res = std::from_chars(AText.data(), AText.data() + AText.size(), back);
+  return res.ec == std::errc() && back == AValue;
+}
+
+// The shortest text that reads back as AValue, laid out as FifteenDigitText does.
+std::string ShortestText(double AValue) {
+  char buf[64];
+  const double magnitude = std::fabs(AValue);
+  if (magnitude >= 0.00001 && magnitude < 1e15) {
+    auto res = std::to_chars(buf, buf + sizeof buf, AValue, std::chars_format::fixed);
+    return std::string(buf, res.ptr);
+  }
+  auto res = std::to_chars(buf, buf + sizeof buf, AValue, std::chars_format::scientific);
+  std::string text(buf, res.ptr);
+  // "1.5e+20" -> "1.5E20", "5e-324" stays "5E-324"
+  const size_t e = text.find('e');
+  std::string exponent = text.substr(e + 1);
+  const bool negative = exponent[0] == '-';
+  size_t first = 1;
+  while (first + 1 < exponent.size() && exponent[first] == '0') ++first;
+  return text.substr(0, e) + "E" + (negative ? "-" : "") + exponent.substr(first);
+}
+
+}  // namespace
+
+std::string TqelDALConnection::SQLFloatLiteral(double AValue) {
+  // NAN and INF are no SQL numbers; the statement would fail, or name a column of that name.
+  if (!std::isfinite(AValue))
+    throw EConvertError("'" + FloatToStr(AValue, '.') + "' ist kein gültiger Gleitkommawert");
+  std::string text = FifteenDigitText(AValue);
+  if (ReadsBackAs(text, AValue)) return text;
+  return ShortestText(AValue);
+}
+
+std::string TqelDALConnection::SQLTimeText(double a_dtTime) {
+  CheckDateTimeRange(a_dtTime);
+  int h, n, s, ms;
+  DecodeTime(a_dtTime, h, n, s, ms);
+  char buf[32];
+  if (ms != 0)
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, n, s, ms);
+  else
+    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, n, s);
+  return buf;
 }

@@ -7,6 +7,7 @@
 
 #include "dal/qelDALQuery.h"
 #include "foundation/qelExceptions.h"
+#include "platform/db/DBTypes.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/StringList.h"
 #include "platform/rtl/Variant.h"
@@ -110,12 +111,21 @@ class TqelDALConnection : public TObject {
   // The SQL literal of a value in this back-end's dialect; raises the variant's
   // conversion errors for values that have no literal (arrays).
   virtual std::string CVToString(const Variant& a_vValue);
-  // The dialect's literal forms (dates and date-times without quotes). A value without a
-  // literal (NaN, infinity, a date outside the years 1 to 9999) raises EConvertError.
+  // The SQL literal of a value written to (or compared with) a column of type AColumnType
+  // (ftUnknown when the column's type is not known): the column decides where the value's own
+  // type cannot, a date-time for a TIME column becomes a time of day. Otherwise CVToString.
+  virtual std::string CVToStringForColumn(const Variant& a_vValue, TFieldType AColumnType);
+  // The dialect's literal forms (dates, date-times and times without quotes). A value without
+  // a literal (NaN, infinity, a date outside the years 1 to 9999) raises EConvertError.
   virtual std::string CVBoole(bool a_bValue) = 0;
   virtual std::string CVDate(double a_dtDate) = 0;
   virtual std::string CVDateTime(double a_dtDate) = 0;
   virtual std::string CVFloat(double a_nValue) = 0;
+  // The time of day of a_dtTime, its date ignored. Base: SQLTimeText.
+  virtual std::string CVTime(double a_dtTime);
+  // The exact decimal text of a currency value: up to four decimals, trailing zeros and a
+  // trailing decimal point dropped, "." as separator.
+  static std::string CVCurrency(Currency a_cValue);
 
   // Reads KeepConntion, SQLTrace and DBMS from the parameters, then ParametersApply; call once
   // after the parameters are filled. Failures of ParametersApply propagate.
@@ -162,9 +172,14 @@ class TqelDALConnection : public TObject {
   void SetPassword(const std::string& AValue) { FPassword = AValue; }
   // Raises EqelDALConnectionNotSupported naming AOperation and this connection's class.
   [[noreturn]] void RaiseNotSupported(const std::string& AOperation) const;
-  // A float as an SQL number: its general text with "." (between 0.00001 and 0.0001 written out
-  // with 15 significant digits); NaN and infinity raise EConvertError.
+  // A float as an SQL number with "." that reads back as the same double: its general text
+  // with 15 significant digits (between 0.00001 and 0.0001 written out) when that reads back,
+  // otherwise the shortest text that does (16 or 17 digits), in the same layout: exponent
+  // form ("E") below 0.00001 and from 10^15 on. NaN and infinity raise EConvertError.
   static std::string SQLFloatLiteral(double AValue);
+  // "hh:nn:ss" of a_dtTime's time of day, with ".zzz" when it has milliseconds; a value
+  // without a valid date part raises EConvertError.
+  static std::string SQLTimeText(double a_dtTime);
 
  private:
   // ComponentsCreate, then InternalQueryCreate.

@@ -356,12 +356,7 @@ std::string TqelDALConnectionADO_MSSQL::CVDate(double a_dtDate) {
 }
 
 std::string TqelDALConnectionADO_MSSQL::CVDateTime(double a_dtDate) {
-  CheckDateTimeRange(a_dtDate);
-  int h, n, s, ms;
-  DecodeTime(a_dtDate, h, n, s, ms);
-  char buf[16];
-  std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", h, n, s);
-  return CVDate(a_dtDate) + buf;
+  return CVDate(a_dtDate) + " " + SQLTimeText(a_dtDate);
 }
 
 std::string TqelDALConnectionADO_MSSQL::CVFloat(double a_nValue) {

@@ -105,10 +105,9 @@ class TqelDALConnectionADO_MSSQL : public TqelDALConnectionADO {
   std::string CVBoole(bool a_bValue) override;
   // "yyyymmdd".
   std::string CVDate(double a_dtDate) override;
-  // "yyyymmdd hh:nn:ss".
+  // "yyyymmdd hh:nn:ss", with ".zzz" when the value has milliseconds.
   std::string CVDateTime(double a_dtDate) override;
-  // Shortest text with up to 15 significant digits and "." as separator; exponent form from
-  // 1E15 and below 0.00001 in magnitude; independent of the regional settings.
+  // SQLFloatLiteral: independent of the regional settings.
   std::string CVFloat(double a_nValue) override;
 
   // The eight parts Provider, Integrated Security, Persist Security Info, User ID, Initial

@@ -43,14 +43,18 @@ class TqelDALConnectionFB : public TqelDALConnection {
   // As the base, except that a date-time without time of day becomes the day alone
   // ('2014-07-13'), which DATE columns can read.
   std::string CVToString(const Variant& a_vValue) override;
-  // "1" / "0".
+  // As the base, except that a Boolean for a BOOLEAN column becomes true / false: that type
+  // reads neither 1 nor 0, while the integer flag columns read 1 and 0 but no true.
+  std::string CVToStringForColumn(const Variant& a_vValue, TFieldType AColumnType) override;
+  // "1" / "0", for the integer flag columns.
   std::string CVBoole(bool a_bValue) override;
   // "yyyy-mm-dd".
   std::string CVDate(double a_dtDate) override;
-  // "yyyy-mm-dd hh:nn:ss".
+  // "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has milliseconds.
   std::string CVDateTime(double a_dtDate) override;
-  // Shortest text with up to 15 significant digits and "." as separator; exponent form from
-  // 1E15 and below 0.00001 in magnitude; independent of the regional settings.
+  // SQLFloatLiteral when Firebird reads that text back as the same double; otherwise (the
+  // server reads some 16- and 17-digit texts and most exponents beyond 22 a unit off, and no
+  // text below 1E-308) the exact product "(m*power(2e0,e))" of an integer and a power of two.
   std::string CVFloat(double a_nValue) override;
 
  protected:

@@ -230,6 +230,15 @@ void TqelDALConnectionPG::RetrieveTableList(TStringList& a_slTableNames) {
   for (; !ds.Eof(); ds.Next()) a_slTableNames.Add(name->AsString());
 }
 
+std::string TqelDALConnectionPG::CVToStringForColumn(const Variant& a_vValue,
+                                                     TFieldType AColumnType) {
+  const bool integerColumn = AColumnType == TFieldType::ftSmallint ||
+                             AColumnType == TFieldType::ftInteger ||
+                             AColumnType == TFieldType::ftLargeint;
+  if (integerColumn && a_vValue.VarType() == varBoolean) return a_vValue.AsBoolean() ? "1" : "0";
+  return TqelDALConnection::CVToStringForColumn(a_vValue, AColumnType);
+}
+
 std::string TqelDALConnectionPG::CVBoole(bool a_bValue) {
   return a_bValue ? "true" : "false";
 }
@@ -244,15 +253,7 @@ std::string TqelDALConnectionPG::CVDate(double a_dtDate) {
 }
 
 std::string TqelDALConnectionPG::CVDateTime(double a_dtDate) {
-  CheckDateTimeRange(a_dtDate);
-  int h, n, s, ms;
-  DecodeTime(a_dtDate, h, n, s, ms);
-  char buf[32];
-  if (ms != 0)
-    std::snprintf(buf, sizeof buf, " %02d:%02d:%02d.%03d", h, n, s, ms);
-  else
-    std::snprintf(buf, sizeof buf, " %02d:%02d:%02d", h, n, s);
-  return CVDate(a_dtDate) + buf;
+  return CVDate(a_dtDate) + " " + SQLTimeText(a_dtDate);
 }
 
 std::string TqelDALConnectionPG::CVFloat(double a_nValue) {

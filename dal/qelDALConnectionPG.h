@@ -65,6 +65,9 @@ class TqelDALConnectionPG : public TqelDALConnection {
   // tables), as the catalogue spells them (names created without quotes in lower case).
   void RetrieveTableList(TStringList& a_slTableNames) override;
 
+  // As the base, except that a Boolean for an integer column (a flag of 0 and 1) becomes 1 / 0,
+  // which such a column reads where it reads no true.
+  std::string CVToStringForColumn(const Variant& a_vValue, TFieldType AColumnType) override;
   // "true" / "false".
   std::string CVBoole(bool a_bValue) override;
   // "yyyy-mm-dd".

@@ -207,17 +207,30 @@ void TqelDataObject::FilterAdd(const std::string& AFieldName, const Variant& AFi
   FilterAdd(FilterBuild(AFieldName, AFilterValue, AOpeator));
 }
 
+TFieldType TqelDataObject::StoredColumnType(const std::string& AFieldName,
+                                            TqelDODefDataType ADataType) const {
+  // The fetched result knows the database's own column type (a Boolean field may be stored
+  // in a BOOLEAN or in an integer flag column); before the first select only the definition
+  // speaks, and of its types only Time needs a literal of its own.
+  if (FQuery->Active())
+    if (const TField* column = FQuery->DataSet().FindField(AFieldName)) return column->DataType();
+  return ADataType == dodtTime ? TFieldType::ftTime : TFieldType::ftUnknown;
+}
+
 bool TqelDataObject::RetrieveSQLTextForFieldValue(const std::string& AFieldName,
                                                   const Variant& AValue,
                                                   std::string& AValueAsSQLText) {
   AValueAsSQLText.clear();
   Variant stored;
   bool found = false;
+  TqelDODefDataType dataType = dodtString;
   if (const TqelDataObjectInternalField* field = FFieldList->FindField(AFieldName)) {
     stored = field->ConvertToTableFieldValue(AValue);
+    dataType = field->ViewField()->TblDataType();
     found = true;
   } else if (const TqelDODefTableField* tblField = FDODef->FieldByAlias(AFieldName)) {
     stored = tblField->ConvertToTableFieldValue(AValue);
+    dataType = tblField->DataType();
     found = true;
   }
   // The client library takes statements as C strings: a NUL would silently end the statement
@@ -225,7 +238,8 @@ bool TqelDataObject::RetrieveSQLTextForFieldValue(const std::string& AFieldName,
   if (const std::string* text = stored.TextPtr(); text && text->find('\0') != std::string::npos)
     throw EqelDataObject("Datenobjekt " + FDOClassName + ": der Wert für Feld \"" + AFieldName +
                          "\" enthält ein NUL-Zeichen und kann nicht übernommen werden");
-  AValueAsSQLText = FConnection->CVToString(stored);
+  AValueAsSQLText =
+      FConnection->CVToStringForColumn(stored, StoredColumnType(AFieldName, dataType));
   return found;
 }
 

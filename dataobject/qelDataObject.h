@@ -184,6 +184,9 @@ class TqelDataObject : public TObject {
   // Sets the query's statement; fields bound to its result are unbound first, since changing
   // the statement frees the result's columns.
   void SetQuerySQL(const std::string& ASQLText);
+  // The type of the column a value of field AFieldName (table data type ADataType) is written
+  // to or compared with, ftUnknown when neither the result nor the definition tells.
+  TFieldType StoredColumnType(const std::string& AFieldName, TqelDODefDataType ADataType) const;
   // Raises "Parameter für Feld ... kann nicht angelegt werden" unless the field is found.
   std::string CheckedSQLText(const std::string& AFieldName, const Variant& AValue);
   // The steps of Post from building the statement to the re-fetch.

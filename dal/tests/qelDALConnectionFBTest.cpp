@@ -151,7 +151,7 @@ TEST(FBConnectionSetup, WritesLiteralsOfTheFirebirdDialect) {
       {7, "7"},
       {0.07, "0.07"},
       {-2.25, "-2.25"},
-      {1.0 / 3, "0.333333333333333"},
+      {1.0 / 3, "0.3333333333333333"},  // 15 digits would read back as another double
       {1e15, "1E15"},
       {999999999999999, "999999999999999"},
       {0.00001, "0.00001"},
@@ -172,6 +172,12 @@ TEST(FBConnectionSetup, WritesLiteralsOfTheFirebirdDialect) {
   EXPECT_EQ(c->CVToString(Variant::FromDateTime(EncodeDate(2014, 7, 13))), "'2014-07-13'");
   EXPECT_EQ(c->CVToString(Variant(true)), "1");
   EXPECT_EQ(c->CVToString(Variant("O'Brien")), "'O''Brien'");
+  EXPECT_EQ(c->CVDateTime(dt + EncodeTime(0, 0, 0, 7)), "2014-07-13 08:05:09.007");
+  EXPECT_EQ(c->CVToString(Variant(Currency{1234567890123456})), "123456789012.3456");
+  EXPECT_EQ(c->CVToString(Variant(Currency{-195000})), "-19.5");
+  EXPECT_EQ(c->CVToStringForColumn(Variant(true), TFieldType::ftBoolean), "true");
+  EXPECT_EQ(c->CVToStringForColumn(Variant(true), TFieldType::ftSmallint), "1");
+  EXPECT_EQ(c->CVToStringForColumn(Variant::FromDateTime(dt), TFieldType::ftTime), "'08:05:09'");
 }
 
 // A value that has no literal raises instead of writing NAN, INF, "0000-00-00" or a garbage

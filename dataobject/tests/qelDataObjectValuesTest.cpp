@@ -1,0 +1,282 @@
+// Values that must reach the database exactly: each case is posted through a data object into
+// its own row, then read back through a plain query and through the data object, on every
+// back-end: embedded Firebird, the private PostgreSQL server and SQLite over ODBC.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <limits>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "dal/tests/ado/qelDALADOTestSupport.h"
+#include "dal/tests/pg/qelDALPGTestServer.h"
+#include "dataobject/qelDataObject.h"
+#include "dataobject/qelDataObjectField.h"
+#include "dataobject/tests/qelDOTestDatabase.h"
+#include "platform/rtl/DateTime.h"
+
+using namespace qel_do_test;
+
+namespace {
+
+class TtstDOValues : public TqelDataObject {
+ public:
+  QEL_DECLARE_CLASS(TqelDataObjectClass)
+  using TqelDataObject::TqelDataObject;
+};
+QEL_DEFINE_CLASS(TtstDOValues, TqelDataObject, TqelDataObjectClass,
+                 TqelDataObject::Make<TtstDOValues>)
+
+// One column per kind of value; "ClockStamp" is a date-time field on a TIME column and "Flag"
+// a Boolean field on an integer flag column.
+const char* const kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
+<DataObject MainTableAlias="v" MainTablePKName="Val_ID" MainTablePKValueMode="CUSTM">
+  <Tables>
+    <Table Name="VAL_ROW" Alias="v" FieldPrefix="Val"/>
+  </Tables>
+  <Fields>
+    <Field TblAlias="v" Name="ID" DataType="Int" Caption="ID"/>
+    <Field TblAlias="v" Name="DblVal" DataType="Float" Caption="Float"/>
+    <Field TblAlias="v" Name="MoneyVal" DataType="Money" Caption="Money"/>
+    <Field TblAlias="v" Name="StampVal" DataType="DateTime" Caption="DateTime"/>
+    <Field TblAlias="v" Name="ClockVal" DataType="Time" Caption="Time"/>
+    <Field TblAlias="v" Name="ClockStampVal" DataType="DateTime" Caption="DateTime as time"/>
+    <Field TblAlias="v" Name="BoolVal" DataType="Boolean" Caption="Boolean"/>
+    <Field TblAlias="v" Name="FlagVal" DataType="Boolean" Caption="Flag"/>
+  </Fields>
+  <Views>
+    <View Name="Main" Description="Values">
+      <Fields>
+        <Field TblFieldAlias="Val_ID"/>
+        <Field TblFieldAlias="Val_DblVal"/>
+        <Field TblFieldAlias="Val_MoneyVal"/>
+        <Field TblFieldAlias="Val_StampVal"/>
+        <Field TblFieldAlias="Val_ClockVal"/>
+        <Field TblFieldAlias="Val_ClockStampVal"/>
+        <Field TblFieldAlias="Val_BoolVal"/>
+        <Field TblFieldAlias="Val_FlagVal"/>
+      </Fields>
+    </View>
+  </Views>
+</DataObject>
+)";
+
+enum class TKind { Float, Money, Stamp, Clock, Boolean };
+
+struct TValueCase {
+  const char* Name;
+  const char* Column;  // the field is "Val_" followed by the column's name
+  TKind Kind;
+  Variant Value;
+  // The SQLite ODBC driver stands in for SQL Server; it hands out REAL values through SQLite's
+  // 15-digit text and does not read SQL Server's date-time literal 'yyyymmdd hh:nn:ss' as a
+  // date. SQLite itself stores such values exactly; only reading them back fails.
+  bool SQLiteReadsBack = true;
+};
+
+double Bits(uint64_t ABits) {
+  double value;
+  std::memcpy(&value, &ABits, sizeof value);
+  return value;
+}
+
+Variant Stamp(int AYear, int AMonth, int ADay, int AHour, int AMin, int ASec, int AMSec) {
+  return Variant::FromDateTime(EncodeDate(AYear, AMonth, ADay) +
+                               EncodeTime(AHour, AMin, ASec, AMSec));
+}
+
+Variant Clock(int AHour, int AMin, int ASec, int AMSec) {
+  return Variant::FromDateTime(EncodeTime(AHour, AMin, ASec, AMSec));
+}
+
+const std::vector<TValueCase>& Cases() {
+  static const std::vector<TValueCase> cases{
+      {"MoneyBeyondFifteenDigits", "MoneyVal", TKind::Money, Variant(Currency{1234567890123456}),
+       false},
+      {"MoneyNegativeCents", "MoneyVal", TKind::Money, Variant(Currency{-1950})},
+      {"DoubleJustAboveOne", "DblVal", TKind::Float, Variant(1.0000000000000002), false},
+      {"DoubleLargest", "DblVal", TKind::Float, Variant(std::numeric_limits<double>::max()), false},
+      {"DoubleSmallestDenormal", "DblVal", TKind::Float,
+       Variant(std::numeric_limits<double>::denorm_min())},
+      {"DoubleSmallestNormal", "DblVal", TKind::Float, Variant(std::numeric_limits<double>::min()),
+       false},
+      {"DoubleSeventeenDigits", "DblVal", TKind::Float, Variant(-102167.84850444621), false},
+      {"DoubleNearestPointOne", "DblVal", TKind::Float, Variant(0.1)},
+      {"DoubleAllMantissaBits", "DblVal", TKind::Float, Variant(Bits(0x7fefffffffffffffULL - 1)),
+       false},
+      {"DateTimeWithMilliseconds", "StampVal", TKind::Stamp, Stamp(2024, 5, 6, 12, 34, 56, 789),
+       false},
+      {"DateTimeWholeSeconds", "StampVal", TKind::Stamp, Stamp(2024, 5, 6, 12, 34, 56, 0), false},
+      {"DateTimeMidnight", "StampVal", TKind::Stamp, Stamp(2024, 5, 6, 0, 0, 0, 0), false},
+      {"TimeField", "ClockVal", TKind::Clock, Clock(12, 34, 56, 0)},
+      {"TimeFieldWithMilliseconds", "ClockVal", TKind::Clock, Clock(23, 59, 59, 1)},
+      {"DateTimeFieldOnTimeColumn", "ClockStampVal", TKind::Clock, Clock(8, 5, 9, 0)},
+      {"TrueIntoBooleanColumn", "BoolVal", TKind::Boolean, Variant(true)},
+      {"FalseIntoBooleanColumn", "BoolVal", TKind::Boolean, Variant(false)},
+      {"TrueIntoFlagColumn", "FlagVal", TKind::Boolean, Variant(true)},
+      {"FalseIntoFlagColumn", "FlagVal", TKind::Boolean, Variant(false)},
+  };
+  return cases;
+}
+
+int64_t Milliseconds(double ADateTime) {
+  return std::llround(ADateTime * 86400000.0);
+}
+
+int64_t MillisecondsOfDay(double ADateTime) {
+  return std::llround(std::fabs(ADateTime - std::trunc(ADateTime)) * 86400000.0);
+}
+
+// Whether AActual is exactly the value of ACase; AWhat names the reading in the failure.
+void ExpectSame(const TValueCase& ACase, const Variant& AActual, const std::string& AWhat) {
+  SCOPED_TRACE(AWhat);
+  ASSERT_FALSE(AActual.IsNull());
+  switch (ACase.Kind) {
+    case TKind::Float: {
+      const double expected = ACase.Value.AsFloat();
+      const double actual = AActual.AsFloat();
+      EXPECT_EQ(std::memcmp(&actual, &expected, sizeof actual), 0)
+          << "read " << FloatToStr(actual, '.') << ", written " << FloatToStr(expected, '.');
+      break;
+    }
+    case TKind::Money:
+      EXPECT_EQ(AActual.AsCurrency().Scaled, ACase.Value.AsCurrency().Scaled);
+      break;
+    case TKind::Stamp:
+      EXPECT_EQ(Milliseconds(AActual.AsDateTime()), Milliseconds(ACase.Value.AsDateTime()));
+      break;
+    case TKind::Clock:
+      EXPECT_EQ(MillisecondsOfDay(AActual.AsDateTime()),
+                MillisecondsOfDay(ACase.Value.AsDateTime()));
+      break;
+    case TKind::Boolean:
+      EXPECT_EQ(AActual.AsBoolean(), ACase.Value.AsBoolean());
+      break;
+  }
+}
+
+// The SQL Server dialect over the SQLite ODBC driver, with SQLite's own transaction statements
+// in place of the T-SQL ones SQLite does not know.
+class TSQLiteConnection : public TqelDALConnectionADO_MSSQL {
+ public:
+  using TqelDALConnectionADO_MSSQL::TqelDALConnectionADO_MSSQL;
+
+ protected:
+  void TranStartExecute() override { InternalExecute("begin"); }
+  void TranCommitExecute() override { InternalExecute("commit"); }
+  void TranRollbackExecute(std::exception_ptr) override { InternalExecute("rollback"); }
+};
+
+// The table of the definition on a fresh database of one back-end; the definition file in a
+// configuration folder of the test's own.
+class qelDataObjectValuesTest : public testing::TestWithParam<std::string> {
+ protected:
+  void SetUp() override {
+    if (GetParam() == "Firebird") {
+      auto connection = NewFBConnection(Folder.File("values.fdb"));
+      connection->DatabaseCreate(connection->InitialDatabase());
+      Connection = std::move(connection);
+      Exec(
+          "create table VAL_ROW (ID integer not null primary key, DBLVAL double precision, "
+          "MONEYVAL numeric(18, 4), STAMPVAL timestamp, CLOCKVAL time, CLOCKSTAMPVAL time, "
+          "BOOLVAL boolean, FLAGVAL smallint)");
+    } else if (GetParam() == "PostgreSQL") {
+      std::string reason;
+      PGFolder = PGTestServerFolder(reason);
+      if (PGFolder.empty()) GTEST_SKIP() << reason;
+      static std::atomic<int> counter{0};
+      PGDatabase = "qelvalues_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+      auto connection = NewPGConnection(PGFolder, PGDatabase);
+      connection->DatabaseCreate(PGDatabase);
+      connection->Open();
+      Connection = std::move(connection);
+      Exec(
+          "create table VAL_ROW (ID integer not null primary key, DBLVAL double precision, "
+          "MONEYVAL numeric(18, 4), STAMPVAL timestamp(3), CLOCKVAL time(3), "
+          "CLOCKSTAMPVAL time(3), BOOLVAL boolean, FLAGVAL smallint)");
+    } else {
+      QEL_REQUIRE_SQLITE_ODBC();
+      auto connection = TqelDALConnection::Create<TSQLiteConnection>(nullptr);
+      connection->Parameters().SetValues("Provider", SQLiteODBCDriver());
+      connection->Parameters().SetValues("KeepConntion", "True");
+      connection->Setup();
+      connection->SetActiveDatabase(Folder.File("values.db"));
+      Connection = std::move(connection);
+      Exec(
+          "create table VAL_ROW (ID integer not null primary key, DBLVAL double, "
+          "MONEYVAL numeric(18, 4), STAMPVAL timestamp, CLOCKVAL time, CLOCKSTAMPVAL time, "
+          "BOOLVAL bit, FLAGVAL smallint)");
+    }
+    std::filesystem::create_directories(Folder.Path() + "Config/DOD");
+    SaveStringToFile(Folder.Path() + "Config/DOD/tstDOValues.dod", kDefinition);
+    auto provider = std::make_unique<TTestServiceProvider>();
+    provider->SetCfgPath(Folder.Path() + "Config");
+    RegisterAppServiceProvider(std::move(provider));
+  }
+  void TearDown() override {
+    RegisterAppServiceProvider(nullptr);
+    if (!PGDatabase.empty()) {
+      try {
+        Connection->DatabaseDrop(PGDatabase);
+      } catch (const std::exception& e) {
+        ADD_FAILURE() << "dropping the test database: " << e.what();
+      }
+    }
+  }
+  void Exec(const std::string& ASQL) {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    q->SetSQL(ASQL);
+    q->Execute();
+  }
+  Variant Value(const std::string& ASQL) {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    q->SetSQL(ASQL);
+    q->Open();
+    return q->DataSet().Fields()[0]->AsVariant();
+  }
+
+  TqelTestFolder Folder;
+  std::string PGFolder;
+  std::string PGDatabase;
+  std::unique_ptr<TqelDALConnection> Connection;
+};
+
+TEST_P(qelDataObjectValuesTest, EveryValueComesBackExactly) {
+  auto object = TqelDataObject::Create<TtstDOValues>(*Connection);
+  int id = 0;
+  for (const TValueCase& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    if (GetParam() == "SQLiteODBC" && !c.SQLiteReadsBack) continue;
+    const std::string field = std::string("Val_") + c.Column;
+    ++id;
+    try {
+      object->Insert();
+      object->FieldByName("Val_ID").SetValue(Variant(id));
+      object->FieldByName(field).SetValue(c.Value);
+      ASSERT_TRUE(object->Post());
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "post refused: " << e.what();
+      continue;
+    }
+    ExpectSame(
+        c,
+        Value(std::string("select ") + c.Column + " from VAL_ROW where ID = " + std::to_string(id)),
+        "plain query");
+    ASSERT_TRUE(object->Fetch(Variant(id), false));
+    ExpectSame(c, object->FieldByName(field).Value(), "data object");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(BackEnds, qelDataObjectValuesTest,
+                         testing::Values("Firebird", "PostgreSQL", "SQLiteODBC"),
+                         [](const testing::TestParamInfo<std::string>& AInfo) {
+                           return AInfo.param;
+                         });
+
+}  // namespace
