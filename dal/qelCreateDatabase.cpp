@@ -4,6 +4,7 @@
 #include <optional>
 #include <ostream>
 #include <utility>
+#include <vector>
 
 #include "dal/qelDALConnection.h"
 #include "dal/qelSQLScript.h"
@@ -106,6 +107,12 @@ void TqelCreateDatabase::Execute() {
         this,
         "Die Verbindung nennt keine Testdatenbank: der Schlüssel \"TestDatabaseName\" fehlt "
         "oder ist leer");
+  // The old database goes only when the new one can be built as far as can be told before:
+  // every script and included file readable, every log writable, no statement refused.
+  std::vector<std::string> scripts{DDLScriptFileName(), DMLScriptFileName()};
+  // Data that only the DBMS's own statements can make (calling a procedure differs).
+  if (FileExists(DBMSDMLScriptFileName())) scripts.push_back(DBMSDMLScriptFileName());
+  for (const std::string& script : scripts) CheckScript(name, script);
   try {
     FConnection.Close();
     if (FConnection.DatabaseExists(name)) {
@@ -120,12 +127,25 @@ void TqelCreateDatabase::Execute() {
         this, "Datenbank \"" + name + "\" kann nicht neu angelegt werden: " + DescribeException(e),
         e);
   }
-  RunScript(DDLScriptFileName());
-  RunScript(DMLScriptFileName());
-  // Data that only the DBMS's own statements can make (calling a procedure differs).
-  if (FileExists(DBMSDMLScriptFileName())) RunScript(DBMSDMLScriptFileName());
+  for (const std::string& script : scripts) RunScript(script);
   FConnection.Close();
   FOut << "Datenbank \"" << name << "\" ist erstellt" << std::endl;
+}
+
+void TqelCreateDatabase::CheckScript(const std::string& ADatabaseName,
+                                     const std::string& AFileName) {
+  TqelSQLScript script(FConnection);
+  script.SetFileName(AFileName);
+  try {
+    script.Check();
+  } catch (...) {
+    std::exception_ptr e = std::current_exception();
+    throw EqelCreateDatabase(this,
+                             "Datenbank \"" + ADatabaseName + "\" bleibt unverändert: Skript \"" +
+                                 AFileName +
+                                 "\" kann nicht ausgeführt werden: " + DescribeException(e),
+                             e);
+  }
 }
 
 void TqelCreateDatabase::RunScript(const std::string& AFileName) {

@@ -31,10 +31,13 @@ class TqelCreateDatabase {
   // Drops and creates the test database and runs the scripts, each in one transaction; the
   // connection is closed afterwards. Raises EqelCreateDatabase naming the database, or the
   // script, statement number, line and first line of a failing statement, with the failure as
-  // inner exception and its class and message in the text.
+  // inner exception and its class and message in the text. Before anything is dropped every
+  // script is checked (readable with its included files, its log writable, no statement
+  // refused); a script failing that check raises with the database untouched.
   void Execute();
 
  private:
+  void CheckScript(const std::string& ADatabaseName, const std::string& AFileName);
   void RunScript(const std::string& AFileName);
 
   TqelDALConnection& FConnection;

@@ -304,6 +304,51 @@ std::string LogTime() {
   return FormatDateTime(FormatSettings().ShortDateFormat + " hh:nn:ss.zzz", Now());
 }
 
+// The log of a script: "<name>-parsed<ext>" in the script's folder.
+std::string LogFileName(const std::string& AScript) {
+  std::string ext = ExtractFileExt(AScript);
+  std::string name = ExtractFileName(AScript);
+  name.resize(name.size() - ext.size());
+  return ExtractFilePath(AScript) + name + "-parsed" + ext;
+}
+
+// The file an include directive (the statement text "--$Include=<file>;") names; a relative
+// name is taken from the script's folder.
+std::string IncludeFileName(const std::string& AScript, const std::string& ADirective) {
+  // The directive line ends with the ";" that ended the statement: it is cut off.
+  std::string include =
+      ADirective.size() > 12 ? ADirective.substr(11, ADirective.size() - 12) : std::string();
+  return !include.empty() && include[0] == '/' ? include : ExtractFilePath(AScript) + include;
+}
+
+bool IsIncludeDirective(const std::string& AText) {
+  return AText.size() >= 11 && SameText(AText.substr(0, 11), "--$Include=");
+}
+
+EFCreateError LogCreateError(const std::string& AFileName, int AError) {
+  return EFCreateError("Datei " + AFileName + " kann nicht erstellt werden. " +
+                       std::strerror(AError));
+}
+
+// Raises what opening the log for a run would raise, without emptying an existing log: a log
+// that is not there yet is created and removed again.
+void CheckLogWritable(const std::string& AFileName) {
+  int file = open(AFileName.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC);
+  bool created = false;
+  if (file < 0 && errno == ENOENT) {
+    file = open(AFileName.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    created = file >= 0;
+  }
+  // A run makes an existing log private; one that cannot be made so would stop the run.
+  if (file < 0 || (!created && fchmod(file, 0600) != 0)) {
+    int error = errno;
+    if (file >= 0) close(file);
+    throw LogCreateError(AFileName, error);
+  }
+  close(file);
+  if (created) unlink(AFileName.c_str());
+}
+
 // The log beside the script: UTF-8 without byte-order mark, CR LF line breaks, written
 // through after every line so that a crash leaves the log up to the statement that was
 // running. It is private to the user (mode 0600) and never follows a symbolic link, which
@@ -317,8 +362,7 @@ class TScriptLog {
     if (FFile < 0 || fchmod(FFile, 0600) != 0) {
       int error = errno;
       if (FFile >= 0) close(FFile);
-      throw EFCreateError("Datei " + AFileName + " kann nicht erstellt werden. " +
-                          std::strerror(error));
+      throw LogCreateError(AFileName, error);
     }
   }
   ~TScriptLog() { close(FFile); }
@@ -381,11 +425,12 @@ void TqelSQLScript::Execute() {
   // The parser goes first, then the worker (reverse order of declaration).
 }
 
+void TqelSQLScript::Check() const {
+  TqelSQLScriptParser().Check(FFileName);
+}
+
 void TqelSQLScriptParser::Execute(const std::string& AFileName, TqelSQLStatementWorker& AWorker) {
-  std::string ext = ExtractFileExt(AFileName);
-  std::string name = ExtractFileName(AFileName);
-  name.resize(name.size() - ext.size());
-  TScriptLog log(ExtractFilePath(AFileName) + name + "-parsed" + ext);
+  TScriptLog log(LogFileName(AFileName));
 
   const std::string text = JoinLines(SplitLines(DecodeText(LoadFileToString(AFileName))), false);
   TqelSQLStatement statement;
@@ -397,13 +442,10 @@ void TqelSQLScriptParser::Execute(const std::string& AFileName, TqelSQLStatement
   auto run = [&](const std::string& AText, int ALine, const std::string& ARefusal) {
     statement.RowNum = ALine;
     std::string sql = AText;
-    if (sql.size() >= 11 && SameText(sql.substr(0, 11), "--$Include=")) {
+    if (IsIncludeDirective(sql)) {
       log.WriteLine(sql);
-      // The directive line ends with the ";" that ended the statement: it is cut off.
-      std::string include = sql.size() > 12 ? sql.substr(11, sql.size() - 12) : std::string();
-      std::string path =
-          !include.empty() && include[0] == '/' ? include : ExtractFilePath(AFileName) + include;
-      sql = JoinLines(SplitLines(DecodeText(LoadFileToString(path))), true);
+      sql = JoinLines(SplitLines(DecodeText(LoadFileToString(IncludeFileName(AFileName, sql)))),
+                      true);
       // The back-end reads the included text as one script and keeps a terminator it sets;
       // the statements after the directive are split by that terminator too.
       TScriptScanner(sql, terminator, [](const std::string&, int, const std::string&) {}).Run();
@@ -439,4 +481,21 @@ void TqelSQLScriptParser::Execute(const std::string& AFileName, TqelSQLStatement
   };
 
   TScriptScanner(text, terminator, run).Run();
+}
+
+void TqelSQLScriptParser::Check(const std::string& AFileName) {
+  CheckLogWritable(LogFileName(AFileName));
+  const std::string text = JoinLines(SplitLines(DecodeText(LoadFileToString(AFileName))), false);
+  std::string terminator = ";";
+  auto check = [&](const std::string& AText, int ALine, const std::string& ARefusal) {
+    if (!ARefusal.empty())
+      throw Exception("TqelSQLScriptParser.Check(): " + AFileName + ", Zeile " +
+                      std::to_string(ALine) + ": " + ARefusal);
+    if (!IsIncludeDirective(AText)) return;
+    // Read as a run reads it, so that a terminator the included text sets holds after it.
+    const std::string included = JoinLines(
+        SplitLines(DecodeText(LoadFileToString(IncludeFileName(AFileName, AText)))), true);
+    TScriptScanner(included, terminator, [](const std::string&, int, const std::string&) {}).Run();
+  };
+  TScriptScanner(text, terminator, check).Run();
 }

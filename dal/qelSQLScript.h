@@ -84,6 +84,11 @@ class TqelSQLScript : public TObject {
   // (EFOpenError, EFCreateError) and the failing statement's exception propagate; Exception
   // without a worker class.
   void Execute();
+  // Runs nothing, but raises what Execute would raise before its first statement: the log
+  // cannot be written (EFCreateError), FileName or a file it includes cannot be read
+  // (EFOpenError), a statement would be refused (Exception naming its line). For callers that
+  // must not start what they cannot finish. An existing log is left as it is.
+  void Check() const;
 
  private:
   TqelDALConnection* FConnection;
@@ -104,4 +109,6 @@ class TqelSQLScriptParser : public TObject {
   // Exception naming the line for CREATE DATABASE, CONNECT or a statement holding a NUL
   // character, and the first failure of a statement (each after logging it).
   void Execute(const std::string& AFileName, TqelSQLStatementWorker& AWorker);
+  // Checks AFileName as TqelSQLScript::Check describes, without a worker and without a log.
+  void Check(const std::string& AFileName);
 };

@@ -67,7 +67,8 @@ class TqelDataObject : public TObject {
   // After every change of a field value. Base: nothing.
   virtual void DoFieldValueChanged(const std::string& AFieldName, const Variant& AValue);
   // Inside Post's transaction before the changed fields are collected; the result is the
-  // post's result when this object has nothing to write. Base: false.
+  // post's result when this object has nothing to write. True for a new row means the hook
+  // wrote part of it, so the main row is inserted too, changed columns or not. Base: false.
   virtual bool DoBeforePost() { return false; }
   // Inside Post's transaction after a successful write; becomes the post's result. Base: true.
   virtual bool DoAfterPost() { return true; }
@@ -145,8 +146,9 @@ class TqelDataObject : public TObject {
   // EqelDataObjectDefinition when the current key is not among the fetched rows.
   void Edit();
   // Writes the changed main-table fields of the row being inserted or edited and fetches it
-  // again; true when something was written (or a hook says so). Any failure rolls back this
-  // post's transaction level and propagates.
+  // again; true when something was written (or a hook says so). A new row is inserted whole:
+  // when the before-post hook wrote part of it, the main row follows even without changed
+  // columns. Any failure rolls back this post's transaction level and propagates.
   bool Post();
   // Deletes the row with key APKValue (or the current key). Raises EqelDOFetchCountMismatch
   // when the row is not there exactly once; failures roll back and propagate.
@@ -172,6 +174,11 @@ class TqelDataObject : public TObject {
   void SetTraceEnabled(bool AValue) { FTraceEnabled = AValue; }
   // The number that names this instance in the trace.
   uint32_t TraceInstanceID() const { return FInstanceID.Value(); }
+
+ protected:
+  // The key of the row Edit loaded; every statement of an edit addresses that row, whatever
+  // the key field holds meanwhile.
+  const Variant& EditPKValue() const { return FEditPKValue; }
 
  private:
   void InitDataObject();

@@ -97,7 +97,11 @@ bool TqelDataObject::Post() {
         continue;
       FDODef->AddPostParam(field->FieldName(), CheckedSQLText(field->FieldName(), field->Value()));
     }
-    if (FDODef->PostParamCount() > 0) {
+    // A hook that wrote rows of a new row's joined tables (result true) needs the main row as
+    // well, even when none of its own columns changed: without it the joined rows would be
+    // committed alone. An existing row keeps its main row; there only changes are written.
+    const bool insertMainRow = FState == dosInsert && result;
+    if (FDODef->PostParamCount() > 0 || insertMainRow) {
       // After a post whose statement failed the fields still hold their changes, but there is
       // no row being inserted or edited any more: writing them would need a statement built
       // for another state.

@@ -32,7 +32,9 @@ bool TobjDOInventory::DoBeforePost() {
   if (State() == dosInsert) {
     base->Insert();
   } else {
-    base->Fetch(FieldByName(PKName()).Value(), false);
+    // The inventory row is updated by the key it was loaded with; the object row must be the
+    // same one, not the one a changed key field names.
+    base->Fetch(EditPKValue(), false);
     base->Edit();
   }
   for (const char* name : kBaseFields) {

@@ -13,10 +13,12 @@ class TobjDOInventory : public TqelDataObject {
  protected:
   // A new inventory object has the object type "INV".
   void DoAfterInsert() override;
-  // Writes the object row (inserted, or fetched by the inventory's key and edited) with the
-  // object fields of this one; a new row's key becomes the inventory's key. True when the object
-  // row was written. Raises EqelDataObject, writing nothing, when the inventory is neither
-  // inserting nor editing, and what the object row's operations raise.
+  // Writes the object row (inserted, or fetched by the key the inventory row was loaded with
+  // and edited) with the object fields of this one; a new row's key becomes the inventory's
+  // key. True when the object row was written, which makes the post of a new inventory object
+  // insert its inventory row as well, serial number or not. Raises EqelDataObject, writing
+  // nothing, when the inventory is neither inserting nor editing, and what the object row's
+  // operations raise.
   bool DoBeforePost() override;
   // Deletes the object row after the inventory row.
   void DoAfterDelete(const Variant& APKValue) override;

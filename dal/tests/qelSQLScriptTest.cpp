@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <functional>
 #include <regex>
 
 #include "dal/tests/qelDALFBTestFixture.h"
@@ -537,6 +538,94 @@ TEST_F(SQLScriptTest, WritesTheLogPrivatelyAndNeverThroughALink) {
   EXPECT_EQ(LoadFileToString(Folder.File("victim.txt")), "keep");
   EXPECT_FALSE(Connection->TranActive());
 }
+
+// --- checking before a run ----------------------------------------------------------------------
+
+// A check reads the script and its included files, with the terminator an include sets, and
+// runs nothing; it leaves an existing log as it is and no new one behind.
+TEST_F(SQLScriptTest, CheckRunsNothingAndLeavesTheLogAsItIs) {
+  Write("Procs.sql", "set term ^ ;\ncreate procedure P returns (R integer) as begin end^\n");
+  TqelSQLScript script(*Connection);
+  script.SetFileName(Write("Main.sql",
+                           "--$Include=Procs.sql;\n"
+                           "create procedure Q returns (R integer) as begin R = 6; end^\n"
+                           "set term ;^\ncreate table A (N integer);\n"));
+  script.Check();
+  EXPECT_FALSE(FileExists(Folder.File("Main-parsed.sql")));
+  SaveStringToFile(Folder.File("Main-parsed.sql"), "old");
+  script.Check();
+  EXPECT_EQ(LoadFileToString(Folder.File("Main-parsed.sql")), "old");
+  EXPECT_FALSE(Connection->TranActive());
+  EXPECT_EQ(Value("select count(*) from rdb$relations where rdb$relation_name = 'A'").AsInteger(),
+            0);
+}
+
+struct TCheckCase {
+  const char* Name;
+  const char* Script;                          // the text of Run.sql
+  std::function<void(TqelTestFolder&)> Break;  // spoils a file around it, or nothing
+  const char* ErrorClass;
+  const char* Message;  // the start of the message; <dir>/ stands for the test folder
+};
+
+void PrintTo(const TCheckCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+class SQLScriptCheck : public SQLScriptTest, public testing::WithParamInterface<TCheckCase> {};
+
+// What a run would raise before its first statement, a check raises without running one.
+TEST_P(SQLScriptCheck, RaisesWhatTheRunWouldRaise) {
+  const TCheckCase& c = GetParam();
+  TqelSQLScript script(*Connection);
+  script.SetFileName(Write("Run.sql", c.Script));
+  if (c.Break) c.Break(Folder);
+  std::string message = c.Message;
+  message.replace(message.find("<dir>/"), 6, Folder.File(""));
+  try {
+    script.Check();
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.ClassName(), std::string(c.ErrorClass));
+    EXPECT_EQ(e.Message().rfind(message, 0), 0u) << e.Message();
+  }
+  EXPECT_FALSE(Connection->TranActive());
+  EXPECT_EQ(Value("select count(*) from rdb$relations where rdb$relation_name = 'A'").AsInteger(),
+            0);
+  // A run raises the same.
+  try {
+    script.Execute();
+    FAIL() << "no exception";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.ClassName(), std::string(c.ErrorClass));
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, SQLScriptCheck,
+    testing::Values(
+        TCheckCase{
+            "LogIsAFolder", "create table A (N integer);",
+            [](TqelTestFolder& AFolder) { ASSERT_TRUE(CreateDir(AFolder.File("Run-parsed.sql"))); },
+            "EFCreateError", "Datei <dir>/Run-parsed.sql kann nicht erstellt werden. "},
+        TCheckCase{"LogIsALink", "create table A (N integer);",
+                   [](TqelTestFolder& AFolder) {
+                     ASSERT_EQ(symlink(AFolder.File("victim.txt").c_str(),
+                                       AFolder.File("Run-parsed.sql").c_str()),
+                               0);
+                   },
+                   "EFCreateError", "Datei <dir>/Run-parsed.sql kann nicht erstellt werden. "},
+        TCheckCase{
+            "ScriptMissing", "",
+            [](TqelTestFolder& AFolder) { ASSERT_TRUE(DeleteFile(AFolder.File("Run.sql"))); },
+            "EFOpenError", "Datei <dir>/Run.sql kann nicht geöffnet werden. "},
+        TCheckCase{"IncludeMissing", "create table A (N integer);\n--$Include=Nope.sql;\n", nullptr,
+                   "EFOpenError", "Datei <dir>/Nope.sql kann nicht geöffnet werden. "},
+        TCheckCase{"RefusedStatement", "create table A (N integer);\nconnect 'andere.fdb';\n",
+                   nullptr, "Exception",
+                   "TqelSQLScriptParser.Check(): <dir>/Run.sql, Zeile 2: CONNECT wird nicht "
+                   "ausgeführt"}),
+    [](const testing::TestParamInfo<TCheckCase>& AInfo) { return AInfo.param.Name; });
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 #include "domain/objDOInventory.h"
 
+#include <ostream>
 #include <string>
 
 #include "dal/qelDALConnection.h"
@@ -29,6 +30,20 @@ class objDOInventory : public DomainTest {
   }
   int ObjectRows() { return Count("select count(*) from OBJ_OBJECT"); }
   int InventoryRows() { return Count("select count(*) from OBJ_INVENTORY"); }
+  // Both rows of the inventory object with key AKey as one text, to see that nothing changed.
+  std::string Rows(int AKey) {
+    const std::string key = std::to_string(AKey);
+    return Value(
+               "select o.ID_TYPE || '|' || o.NUMBER || '|' || o.NAME || '|' || "
+               "coalesce(o.DESCRIPTION, '<null>') || '|' || coalesce(o.ID_VATTYPE, '<null>') "
+               "from OBJ_OBJECT o where o.ID = " +
+               key)
+               .AsString() +
+           " / " +
+           Value("select coalesce(i.NUMBER_SERIAL, '<null>') from OBJ_INVENTORY i where i.ID = " +
+                 key)
+               .AsString();
+  }
 };
 
 TEST_F(objDOInventory, InsertWritesTheObjectRowAndTheInventoryRowWithOneKey) {
@@ -56,6 +71,81 @@ TEST_F(objDOInventory, InsertWritesTheObjectRowAndTheInventoryRowWithOneKey) {
   EXPECT_EQ(inv->FieldByName("ObjType_Name").Value().AsString(), "Inventar");
   EXPECT_FALSE(Connection->TranActive());
 }
+
+// Only object fields set: the inventory row has nothing but its key to write, and is inserted
+// all the same, so the object is never left without its inventory row.
+TEST_F(objDOInventory, InsertWithoutSerialNumberWritesBothRows) {
+  auto inv = Make<TobjDOInventory>();
+  inv->Insert();
+  inv->FieldByName("Obj_Number").SetValue("INV-9005");
+  inv->FieldByName("Obj_Name").SetValue("Ohne Seriennummer");
+  const int objects = ObjectRows(), inventory = InventoryRows();
+  EXPECT_TRUE(inv->Post());
+  EXPECT_FALSE(Connection->TranActive());
+  const int key = KeyOf("INV-9005");
+  EXPECT_EQ(ObjectRows(), objects + 1);
+  EXPECT_EQ(InventoryRows(), inventory + 1);
+  EXPECT_EQ(Rows(key), "INV|INV-9005|Ohne Seriennummer|<null>|<null> / <null>");
+  // Written whole, it is loaded again through the joined view, as any new row.
+  EXPECT_EQ(inv->State(), dosNone);
+  EXPECT_EQ(inv->RecordCount(), 1);
+  EXPECT_EQ(inv->PKValue().AsInteger(), key);
+  EXPECT_EQ(inv->FieldByName("Obj_Name").Value().AsString(), "Ohne Seriennummer");
+  EXPECT_TRUE(inv->FieldByName("Inv_Number_Serial").Value().IsNull());
+  // The inventory lists it.
+  auto list = Make<TobjDOInventory>();
+  list->FilterAdd("Obj_Number", Variant("INV-9005"));
+  list->Refresh();
+  EXPECT_EQ(list->RecordCount(), 1);
+}
+
+// The key field changed to another inventory object's key during an edit: both rows written
+// are those of the object loaded, the other object stays as it was.
+struct TKeyChange {
+  const char* Name;
+  const char* ObjectName;  // new Obj_Name, or nullptr
+  const char* Serial;      // new Inv_Number_Serial, or nullptr
+  friend void PrintTo(const TKeyChange& ACase, std::ostream* AOut) { *AOut << ACase.Name; }
+};
+
+class objDOInventoryKeyChange : public objDOInventory,
+                                public testing::WithParamInterface<TKeyChange> {};
+
+TEST_P(objDOInventoryKeyChange, WritesTheLoadedObjectOnly) {
+  const TKeyChange& c = GetParam();
+  const int a = KeyOf("INV-0005"), b = KeyOf("INV-0006");
+  const std::string rowsB = Rows(b);
+  std::string expectedA = Rows(a);
+  auto inv = Make<TobjDOInventory>();
+  ASSERT_TRUE(inv->Fetch(a, false));
+  inv->Edit();
+  inv->FieldByName(inv->PKName()).SetValue(b);
+  if (c.ObjectName) {
+    inv->FieldByName("Obj_Name").SetValue(c.ObjectName);
+    expectedA.replace(expectedA.find("Monitor 27 Zoll"), 15, c.ObjectName);
+  }
+  if (c.Serial) {
+    inv->FieldByName("Inv_Number_Serial").SetValue(c.Serial);
+    expectedA.replace(expectedA.find(" / ") + 3, std::string::npos, c.Serial);
+  }
+  EXPECT_TRUE(inv->Post());
+  EXPECT_FALSE(Connection->TranActive());
+  EXPECT_EQ(Rows(b), rowsB);
+  EXPECT_EQ(Rows(a), expectedA);
+  // Re-fetched when the inventory row was written: the object shown is the one edited.
+  EXPECT_EQ(inv->State(), c.Serial ? dosNone : dosEdit);
+  if (c.Serial) {
+    EXPECT_EQ(inv->PKValue().AsInteger(), a);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(objDOInventory, objDOInventoryKeyChange,
+                         testing::Values(TKeyChange{"ObjectField", "Monitor, umbenannt", nullptr},
+                                         TKeyChange{"SerialNumber", nullptr, "SN-A-NEU"},
+                                         TKeyChange{"Both", "Monitor, umbenannt", "SN-A-NEU"}),
+                         [](const testing::TestParamInfo<TKeyChange>& AInfo) {
+                           return std::string(AInfo.param.Name);
+                         });
 
 TEST_F(objDOInventory, EditOfObjectFieldsOnlyWritesTheObjectRowAndStaysInEdit) {
   const int key = KeyOf("INV-0001");

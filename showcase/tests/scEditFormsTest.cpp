@@ -298,6 +298,31 @@ TEST_F(scEditForms, NewInventoryObjectIsWrittenAsTwoRowsAndDeletedWithBoth) {
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
+// The serial number may stay empty: the new inventory object is still written as both rows
+// and stays in the inventory list.
+TEST_F(scEditForms, NewInventoryObjectWithoutSerialNumberIsWrittenWhole) {
+  auto list = ShowList<TfrmInventoryList>();
+  const int objects = Count("OBJ_OBJECT"), inventory = Count("OBJ_INVENTORY");
+  const int rows = list->Grid()->Model().rowCount();
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    ASSERT_NE(AForm.edtSerialNumber, nullptr);
+    TypeInto(AForm.edtNumber, QStringLiteral("INV-T-02"));
+    TypeInto(AForm.edtName, QStringLiteral("Leiter"));
+    EXPECT_TRUE(AForm.edtSerialNumber->text().isEmpty());
+    ClickOK(AForm);
+  });
+  QTest::keyClick(list->Grid(), Qt::Key_Insert);
+  ASSERT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(Count("OBJ_OBJECT"), objects + 1);
+  EXPECT_EQ(Count("OBJ_INVENTORY"), inventory + 1);
+  const int id = Value("select ID from OBJ_OBJECT where NUMBER = 'INV-T-02'").AsInteger();
+  EXPECT_EQ(ObjectRow(id), "INV|INV-T-02|Leiter|<null>|<null>");
+  EXPECT_TRUE(
+      Value("select NUMBER_SERIAL from OBJ_INVENTORY where ID = " + std::to_string(id)).IsNull());
+  EXPECT_EQ(list->Grid()->Model().rowCount(), rows + 1);
+  EXPECT_EQ(list->PKValue().AsInteger(), id);
+}
+
 // A value the database refuses: the error is shown, the form stays open with everything
 // typed, nothing is left in the database; after the user corrects the value, OK writes the row
 // once.

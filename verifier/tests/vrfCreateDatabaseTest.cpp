@@ -7,7 +7,9 @@
 #include <sys/wait.h>
 
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -163,6 +165,87 @@ TEST_F(vrfCreateDatabaseTest, MissingScriptForTheDBMSFailsClearly) {
             std::string::npos)
       << FErr;
 }
+
+// A run that cannot finish, as far as can be told before it starts, leaves the old database
+// as it was: each case breaks one script file and the run must stop before the drop.
+struct TUnfinishableRun {
+  const char* Name;
+  const char* Script;  // the script named in the message, in Config/DBScript/
+  const char* Error;   // the class of the failure, in the message
+  std::function<void(const fs::path& AScripts)> Break;
+};
+
+void PrintTo(const TUnfinishableRun& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+// The log path an existing folder: opening it for writing fails, also for root (for whom a
+// read-only folder would not stop the write).
+std::function<void(const fs::path&)> LogIsAFolder(const char* ALog) {
+  return [ALog](const fs::path& AScripts) { fs::create_directory(AScripts / ALog); };
+}
+
+const TUnfinishableRun UnfinishableRuns[] = {
+    {"DDLLogIsAFolder", "Create qelV2Dev Database DDL (Firebird).sql", "EFCreateError",
+     LogIsAFolder("Create qelV2Dev Database DDL (Firebird)-parsed.sql")},
+    {"DMLLogIsAFolder", "Create qelV2Dev Database DML.sql", "EFCreateError",
+     LogIsAFolder("Create qelV2Dev Database DML-parsed.sql")},
+    {"DBMSDMLLogIsAFolder", "Create qelV2Dev Database DML (Firebird).sql", "EFCreateError",
+     LogIsAFolder("Create qelV2Dev Database DML (Firebird)-parsed.sql")},
+    {"DMLScriptMissing", "Create qelV2Dev Database DML.sql", "EFOpenError",
+     [](const fs::path& AScripts) { fs::remove(AScripts / "Create qelV2Dev Database DML.sql"); }},
+    {"IncludedFileMissing", "Create qelV2Dev Database DDL (Firebird).sql", "EFOpenError",
+     [](const fs::path& AScripts) {
+       fs::remove(AScripts / "Create qelV2Dev Database PSQL (Firebird).sql");
+     }},
+    {"RefusedStatement", "Create qelV2Dev Database DML.sql", "Exception",
+     [](const fs::path& AScripts) {
+       const std::string dml = (AScripts / "Create qelV2Dev Database DML.sql").string();
+       SaveStringToFile(dml, LoadFileToString(dml) + "\nconnect 'andere.fdb';\n");
+     }},
+};
+
+class vrfUnfinishableRunTest : public vrfCreateDatabaseTest,
+                               public testing::WithParamInterface<TUnfinishableRun> {
+ protected:
+  // The database to be replaced: a small one holding a marker row.
+  void CreateMarkedDatabase() {
+    TqelDALConnectionManager manager;
+    manager.SetCfgFileName(IniFileName());
+    std::unique_ptr<TqelDALConnection> db = manager.RetriveConnection(nullptr, "Firebird-IB");
+    db->DatabaseCreate(FDatabase);
+    std::unique_ptr<TqelDALQuery> query = db->DAOQueryCreate();
+    for (const char* sql :
+         {"create table MARKER (NOTE varchar(20))", "insert into MARKER values ('alt')"}) {
+      ASSERT_TRUE(db->TranStart());
+      query->SetSQL(sql);
+      query->Execute();
+      ASSERT_TRUE(db->TranCommit());
+    }
+    db->Close();
+  }
+};
+
+TEST_P(vrfUnfinishableRunTest, StopsBeforeDroppingTheOldDatabase) {
+  const TUnfinishableRun& c = GetParam();
+  CreateMarkedDatabase();
+  c.Break(FRoot / "Config" / "DBScript");
+  EXPECT_EQ(RunVerifier(), 1) << FOut;
+  EXPECT_NE(FErr.find("EqelCreateDatabase: Datenbank \"" + FDatabase +
+                      "\" bleibt unverändert: Skript \"" + ScriptFileName(c.Script) +
+                      "\" kann nicht ausgeführt werden: " + c.Error + ": "),
+            std::string::npos)
+      << FErr;
+  EXPECT_EQ(FOut.find("wird gelöscht"), std::string::npos) << FOut;
+  std::unique_ptr<TqelDALConnection> db = OpenDatabase();
+  EXPECT_EQ(SelectValue(*db, "select NOTE as V from MARKER").AsString(), "alt");
+}
+
+INSTANTIATE_TEST_SUITE_P(vrfCreateDatabaseTest, vrfUnfinishableRunTest,
+                         testing::ValuesIn(UnfinishableRuns),
+                         [](const testing::TestParamInfo<TUnfinishableRun>& AInfo) {
+                           return std::string(AInfo.param.Name);
+                         });
 
 TEST_F(vrfCreateDatabaseTest, ConnectionWithoutTestDatabaseNameFails) {
   std::string ini = LoadFileToString(IniFileName());
