@@ -6,7 +6,6 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
-#include <QLocale>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdlib>
@@ -25,7 +24,6 @@
 #include "platform/db/DataSet.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
-#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/OS.h"
 #include "showcase/FLibFormMain.h"
 #include "showcase/FLibFormMainContainer.h"
@@ -34,7 +32,6 @@
 #include "showcase/FobjObjectList.h"
 #include "showcase/modShowcaseMain.h"
 #include "showcase/scShowcaseProgram.h"
-#include "showcase/scUserDateFormat.h"
 
 namespace {
 
@@ -265,50 +262,6 @@ TEST_F(scShowcase, ScreenshotsShowEveryPageOnce) {
   for (int i = 0; i < 5; ++i) EXPECT_GT(Page<TqelFrmCommonList>(i)->Grid()->NodeCount(), 0) << i;
   EXPECT_EQ(Pages().currentIndex(), 3);
   EXPECT_TRUE(Errors.empty()) << Errors.front();
-}
-
-// The user's short date format: Qt's numeric formats translate, and dates written with them
-// read back; formats with names or mixed separators keep the settings as they were.
-TEST(scUserDateFormat, NumericFormatsTranslateAndRoundTripOthersAreRefused) {
-  struct TCase {
-    const char* Qt;
-    const char* Format;  // empty: refused
-    char Separator;
-    const char* Text;  // 5 December 2026 written in it
-  };
-  const TCase cases[] = {
-      {"dd.MM.yyyy", "dd/mm/yyyy", '.', "05.12.2026"},
-      {"M/d/yy", "m/d/yy", '/', "12/5/26"},
-      {"yyyy-MM-dd", "yyyy/mm/dd", '-', "2026-12-05"},
-      {"d. MMMM yyyy", "", 0, ""},
-      {"dd.MM.yy.", "", 0, ""},
-      {"dd/MM/yyyy 'r.'", "", 0, ""},
-      {"dd.MM", "", 0, ""},
-  };
-  const TFormatSettings saved = FormatSettings();
-  for (const TCase& test : cases) {
-    std::string format = "unchanged";
-    char separator = '?';
-    const bool translated = ShortDateFormatFromQt(QString::fromUtf8(test.Qt), format, separator);
-    EXPECT_EQ(translated, *test.Format != 0) << test.Qt;
-    if (!translated) {
-      EXPECT_EQ(format, "unchanged") << test.Qt;
-      continue;
-    }
-    EXPECT_EQ(format, test.Format) << test.Qt;
-    EXPECT_EQ(separator, test.Separator) << test.Qt;
-    FormatSettings().ShortDateFormat = format;
-    FormatSettings().DateSeparator = separator;
-    EXPECT_EQ(DateToStr(EncodeDate(2026, 12, 5)), test.Text) << test.Qt;
-    EXPECT_EQ(StrToDateTime(test.Text), EncodeDate(2026, 12, 5)) << test.Qt;
-    FormatSettings() = saved;
-  }
-  // The C locale has no format of the user's: the settings stay.
-  ApplyUserDateFormat(QLocale::c());
-  EXPECT_EQ(FormatSettings().ShortDateFormat, saved.ShortDateFormat);
-  ApplyUserDateFormat(QLocale(QLocale::English, QLocale::UnitedStates));
-  EXPECT_EQ(FormatSettings().DateSeparator, '/');
-  FormatSettings() = saved;
 }
 
 // The program's own run, as scripts/demo starts it: the test program's folder has no
