@@ -6,6 +6,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QLineEdit>
+#include <QLocale>
 #include <QTabWidget>
 #include <QTest>
 #include <cstdlib>
@@ -19,11 +20,13 @@
 #include "dal/qelDALQuery.h"
 #include "dataobject/qelMemTable.h"
 #include "forms/qelErrorDisplay.h"
+#include "forms/qelUserDateFormat.h"
 #include "forms/qelVirtualDataTreeview.h"
 #include "forms/qelVirtualTreeModel.h"
 #include "platform/db/DataSet.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/FormatSettings.h"
 #include "platform/rtl/OS.h"
 #include "showcase/FLibFormMain.h"
 #include "showcase/FLibFormMainContainer.h"
@@ -193,6 +196,53 @@ TEST_F(scShowcase, VatListStartsFilteredToTodayAndReturnRefreshesWithTheEdits) {
                   token + "'")
                 .AsInteger());
   for (int row = 0; row < vat->Grid()->NodeCount(); ++row) EXPECT_EQ(Cell(*vat, row, 1), token);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// Under the user's locale the due date reads with a four-digit year, and the rates' validity
+// dates show the definition's display option ("dd.mm.yyyy") whatever the locale writes.
+TEST_F(scShowcase, VatDatesShowFourDigitYearsAndTheDefinitionsFormatUnderAnyLocale) {
+  struct TCase {
+    QLocale Locale;
+    bool MonthFirst;  // the locale's order; either way with a four-digit year
+    const char* Separator;
+  };
+  const TCase cases[] = {
+      {QLocale(QLocale::German, QLocale::Germany), false, "."},
+      {QLocale(QLocale::English, QLocale::UnitedStates), true, "/"},
+  };
+  // Puts the default locale and the formats back however the test ends.
+  struct TRestore {
+    QLocale Locale;
+    TFormatSettings Formats = FormatSettings();
+    ~TRestore() {
+      QLocale::setDefault(Locale);
+      FormatSettings() = Formats;
+    }
+  } restore;
+  int year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  for (const TCase& c : cases) {
+    const std::string name = c.Locale.name().toStdString();
+    QLocale::setDefault(c.Locale);
+    ApplyUserDateFormat(QLocale());
+    const std::string sep = c.Separator;
+    const std::string dd = (day < 10 ? "0" : "") + std::to_string(day);
+    const std::string mm = (month < 10 ? "0" : "") + std::to_string(month);
+    const std::string today = c.MonthFirst ? std::to_string(month) + sep + std::to_string(day) +
+                                                 sep + std::to_string(year)
+                                           : dd + sep + mm + sep + std::to_string(year);
+
+    auto vat = TfrmCommon::Create<TfrmInvVATList>();
+    EXPECT_EQ(vat->edtFilterDueDate->text().toStdString(), today) << name;
+    vat->edtFilterDueDate->clear();
+    vat->ActionRefresh();
+    // The first regular rate of the sample data: 1 January to 30 June 1968.
+    int row = 0;
+    while (row < vat->Grid()->NodeCount() && Cell(*vat, row, 2) != "01.01.1968") ++row;
+    ASSERT_LT(row, vat->Grid()->NodeCount()) << name << ": " << Cell(*vat, 0, 2);
+    EXPECT_EQ(Cell(*vat, row, 3), "30.06.1968") << name;
+  }
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
