@@ -26,6 +26,10 @@ int TqelMemTable::LoadFromDataset(TDataSet& ASource, bool ACreateStructure) {
       field->SetSize(source->Size());
       if (auto* numeric = dynamic_cast<TNumericField*>(field.get()))
         numeric->SetDisplayFormat(static_cast<const TNumericField*>(source)->DisplayFormat());
+      // A date column keeps its display format too, or a copied list would show it in the
+      // short date format instead of the one its definition gives.
+      if (auto* dateTime = dynamic_cast<TDateTimeField*>(field.get()))
+        dateTime->SetDisplayFormat(static_cast<const TDateTimeField*>(source)->DisplayFormat());
       if (auto* boolean = dynamic_cast<TBooleanField*>(field.get()))
         boolean->SetDisplayValues(static_cast<const TBooleanField*>(source)->DisplayValues());
       TField::Attach(std::move(field), *this);

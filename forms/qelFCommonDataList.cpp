@@ -73,7 +73,10 @@ void TqelFrmCommonDataList::GridGetText(TqelNode ANode, int AColumn, std::string
   const Variant* key = NodeKey(ANode);
   if (!key || !FDatMain->Active() || !VarIsAssigned(*key)) return;
   FKeyBuffer[0] = *key;
-  if (FDatMain->FindKey(FKeyBuffer)) ACellText = DataGrid()->DataColumn(AColumn)->DBFieldText();
+  // A cell is read, not edited: it shows the display text, so a column's display format
+  // (dates as well as numbers) decides its look.
+  if (FDatMain->FindKey(FKeyBuffer))
+    ACellText = DataGrid()->DataColumn(AColumn)->DBFieldDisplayText();
 }
 
 Variant TqelFrmCommonDataList::PKValue() {

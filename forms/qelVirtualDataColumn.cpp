@@ -24,6 +24,10 @@ std::string TqelVirtualDataColumn::DBFieldText() const {
   return FDBField ? FDBField->Text() : std::string();
 }
 
+std::string TqelVirtualDataColumn::DBFieldDisplayText() const {
+  return FDBField ? FDBField->DisplayText() : std::string();
+}
+
 Variant TqelVirtualDataColumn::DBFieldValue() const {
   return FDBField ? FDBField->AsVariant() : Variant::Null();
 }

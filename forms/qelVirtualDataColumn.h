@@ -20,6 +20,8 @@ class TqelVirtualDataColumn : public TqelVirtualTreeColumn {
   TField* DBField() const { return FDBField; }
   // The bound field's text as it is edited, "" when unbound.
   std::string DBFieldText() const;
+  // The bound field's text as it is shown (with its display format), "" when unbound.
+  std::string DBFieldDisplayText() const;
   // The bound field's value, Null when unbound.
   Variant DBFieldValue() const;
 

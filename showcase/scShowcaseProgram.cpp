@@ -14,12 +14,12 @@
 
 #include "app/qelAppServiceProviderDB.h"
 #include "forms/qelErrorDisplay.h"
+#include "forms/qelUserDateFormat.h"
 #include "platform/rtl/Exception.h"
 #include "showcase/FLibFormMain.h"
 #include "showcase/FLibFormMainContainer.h"
 #include "showcase/FobjObjectList.h"
 #include "showcase/modShowcaseMain.h"
-#include "showcase/scUserDateFormat.h"
 
 namespace {
 

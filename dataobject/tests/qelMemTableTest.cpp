@@ -92,6 +92,44 @@ TEST_F(qelMemTableTest, CreateStructureTakesTheSourceColumns) {
   EXPECT_EQ(Table.Fields().Count(), 4);
 }
 
+// Date columns keep their display format in the copy, as number columns do; the edit text
+// stays in the short date format.
+TEST(qelMemTableDates, CreateStructureKeepsTheDateColumnsDisplayFormat) {
+  TqelMemTable source;
+  source.FieldDefs().Add("Day", TFieldType::ftDate);
+  source.FieldDefs().Add("Stamp", TFieldType::ftDateTime);
+  source.FieldDefs().Add("Plain", TFieldType::ftDate);
+  source.CreateDataSet();
+  static_cast<TDateTimeField*>(source.FieldByName("Day"))->SetDisplayFormat("yyyy-mm-dd");
+  static_cast<TDateTimeField*>(source.FieldByName("Stamp"))->SetDisplayFormat("dd.mm.yyyy hh:nn");
+  source.Append();
+  const TDateTime day = EncodeDate(2024, 5, 6);
+  for (const char* name : {"Day", "Plain"}) source.FieldByName(name)->SetAsDateTime(day);
+  source.FieldByName("Stamp")->SetAsDateTime(day + EncodeTime(14, 30, 15, 0));
+  source.Post();
+  source.First();
+
+  TqelMemTable table;
+  ASSERT_EQ(table.LoadFromDataset(source, true), 1);
+  struct TCase {
+    const char* Field;
+    const char* DisplayText;
+    const char* Text;
+  };
+  const TCase cases[] = {
+      {"Day", "2024-05-06", "06.05.2024"},
+      {"Stamp", "06.05.2024 14:30", "06.05.2024 14:30:15"},
+      {"Plain", "06.05.2024", "06.05.2024"},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(static_cast<TDateTimeField*>(table.FieldByName(c.Field))->DisplayFormat(),
+              static_cast<TDateTimeField*>(source.FieldByName(c.Field))->DisplayFormat())
+        << c.Field;
+    EXPECT_EQ(table.FieldByName(c.Field)->DisplayText(), c.DisplayText) << c.Field;
+    EXPECT_EQ(table.FieldByName(c.Field)->Text(), c.Text) << c.Field;
+  }
+}
+
 TEST_F(qelMemTableTest, WithoutCreateStructureRowsFollowTheExistingOnes) {
   Table.LoadFromDataset(Source, true);
   Source.First();

@@ -51,6 +51,39 @@ class TDeletingList : public TSampleList {
   }
 };
 
+// One row of dates: Due with the display format a definition gives ("dd.mm.yyyy"), Day and
+// Stamp without one.
+class TDatedList : public TqelFrmCommonDataList {
+ public:
+  explicit TDatedList(QWidget* AOwner = nullptr) : TqelFrmCommonDataList(AOwner) { FPKName = "ID"; }
+
+ protected:
+  void DefineColumns() override {
+    TqelFrmCommonDataList::DefineColumns();
+    for (const char* name : {"ID", "Due", "Day", "Stamp"}) AddDataColumn(name, 120);
+  }
+  void FillMemTable() override {
+    TqelFrmCommonDataList::FillMemTable();
+    TqelMemTable& table = *FDatMain;
+    table.Close();
+    table.Fields().Clear();
+    table.FieldDefs().Clear();
+    table.FieldDefs().Add("ID", TFieldType::ftInteger);
+    table.FieldDefs().Add("Due", TFieldType::ftDate);
+    table.FieldDefs().Add("Day", TFieldType::ftDate);
+    table.FieldDefs().Add("Stamp", TFieldType::ftDateTime);
+    table.Open();
+    static_cast<TDateTimeField*>(table.FieldByName("Due"))->SetDisplayFormat("dd.mm.yyyy");
+    const TDateTime day = EncodeDate(2024, 5, 6);
+    table.Append();
+    table.FieldByName("ID")->SetAsInteger(1);
+    table.FieldByName("Due")->SetAsDateTime(day);
+    table.FieldByName("Day")->SetAsDateTime(day);
+    table.FieldByName("Stamp")->SetAsDateTime(day + EncodeTime(14, 30, 0, 0));
+    table.Post();
+  }
+};
+
 class qelFCommonDataListTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -426,6 +459,35 @@ TEST(qelFCommonDataListDeleteTest, DeleteRemovesTheFocusedRowAndReloads) {
   list->Ids = {9};
   list->ActionDisplay();
   EXPECT_EQ(list->Grid()->NodeCount(), 2);
+}
+
+// A date column shows its display format in the grid whatever the locale; one without a display
+// format shows the locale's short format with a four-digit year.
+TEST_F(qelFCommonDataListTest, DateCellsShowTheirDisplayFormatOrTheLocalesDateWithFourDigitYears) {
+  struct TCase {
+    QLocale Locale;
+    const char* Day;
+    const char* Stamp;
+  };
+  const TCase cases[] = {
+      {QLocale(QLocale::German, QLocale::Germany), "06.05.2024", "06.05.2024 14:30:00"},
+      {QLocale(QLocale::English, QLocale::UnitedStates), "5/6/2024", "5/6/2024 14:30:00"},
+  };
+  for (const TCase& c : cases) {
+    const std::string name = c.Locale.name().toStdString();
+    TUserLocale locale(c.Locale);
+    auto list = TfrmCommon::Create<TDatedList>();
+    list->ActionRefresh();
+    TqelVirtualTreeModel& model = list->Grid()->Model();
+    auto cell = [&](int AColumn) {
+      return model.data(model.index(0, AColumn), Qt::DisplayRole).toString().toStdString();
+    };
+    ASSERT_EQ(list->Grid()->NodeCount(), 1) << name;
+    EXPECT_EQ(cell(1), "06.05.2024") << name;
+    EXPECT_EQ(cell(2), c.Day) << name;
+    EXPECT_EQ(cell(3), c.Stamp) << name;
+  }
+  EXPECT_TRUE(Errors.Messages().empty());
 }
 
 }  // namespace

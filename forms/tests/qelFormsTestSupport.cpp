@@ -4,12 +4,24 @@
 
 #include <QByteArray>
 
+#include "forms/qelUserDateFormat.h"
+
 TErrorRecorder::TErrorRecorder()
     : FPrevious(SetErrorDisplayHandler(
           [this](const std::exception& AError) { FMessages.emplace_back(AError.what()); })) {}
 
 TErrorRecorder::~TErrorRecorder() {
   SetErrorDisplayHandler(std::move(FPrevious));
+}
+
+TUserLocale::TUserLocale(const QLocale& ALocale) : FPreviousFormats(FormatSettings()) {
+  QLocale::setDefault(ALocale);
+  ApplyUserDateFormat(QLocale());
+}
+
+TUserLocale::~TUserLocale() {
+  QLocale::setDefault(FPreviousLocale);
+  FormatSettings() = FPreviousFormats;
 }
 
 void FillSampleTable(TqelMemTable& ATable, const std::vector<int>& AIds) {

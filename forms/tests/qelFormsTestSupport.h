@@ -7,9 +7,12 @@
 
 #include <functional>
 
+#include <QLocale>
+
 #include "dataobject/qelMemTable.h"
 #include "forms/qelErrorDisplay.h"
 #include "forms/qelFCommonDataList.h"
+#include "platform/rtl/FormatSettings.h"
 
 // Records what the standard error display shows while it lives, instead of a message box.
 class TErrorRecorder {
@@ -25,6 +28,20 @@ class TErrorRecorder {
  private:
   std::vector<std::string> FMessages;
   TqelErrorDisplayHandler FPrevious;
+};
+
+// Makes ALocale the default locale and applies its date format to FormatSettings(), as a
+// program started under that locale does; restores both when it goes.
+class TUserLocale {
+ public:
+  explicit TUserLocale(const QLocale& ALocale);
+  ~TUserLocale();
+  TUserLocale(const TUserLocale&) = delete;
+  TUserLocale& operator=(const TUserLocale&) = delete;
+
+ private:
+  QLocale FPreviousLocale;
+  TFormatSettings FPreviousFormats;
 };
 
 // Fills ATable with the columns ID (integer key), Name (text, display label "Bezeichnung") and

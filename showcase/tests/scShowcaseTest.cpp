@@ -20,6 +20,7 @@
 #include "dal/qelDALQuery.h"
 #include "dataobject/qelMemTable.h"
 #include "forms/qelErrorDisplay.h"
+#include "forms/qelUserDateFormat.h"
 #include "forms/qelVirtualDataTreeview.h"
 #include "forms/qelVirtualTreeModel.h"
 #include "platform/db/DataSet.h"
@@ -34,7 +35,6 @@
 #include "showcase/FobjObjectList.h"
 #include "showcase/modShowcaseMain.h"
 #include "showcase/scShowcaseProgram.h"
-#include "showcase/scUserDateFormat.h"
 
 namespace {
 
@@ -199,6 +199,53 @@ TEST_F(scShowcase, VatListStartsFilteredToTodayAndReturnRefreshesWithTheEdits) {
   EXPECT_TRUE(Errors.empty()) << Errors.front();
 }
 
+// Under the user's locale the due date reads with a four-digit year, and the rates' validity
+// dates show the definition's display option ("dd.mm.yyyy") whatever the locale writes.
+TEST_F(scShowcase, VatDatesShowFourDigitYearsAndTheDefinitionsFormatUnderAnyLocale) {
+  struct TCase {
+    QLocale Locale;
+    bool MonthFirst;  // the locale's order; either way with a four-digit year
+    const char* Separator;
+  };
+  const TCase cases[] = {
+      {QLocale(QLocale::German, QLocale::Germany), false, "."},
+      {QLocale(QLocale::English, QLocale::UnitedStates), true, "/"},
+  };
+  // Puts the default locale and the formats back however the test ends.
+  struct TRestore {
+    QLocale Locale;
+    TFormatSettings Formats = FormatSettings();
+    ~TRestore() {
+      QLocale::setDefault(Locale);
+      FormatSettings() = Formats;
+    }
+  } restore;
+  int year = 0, month = 0, day = 0;
+  DecodeDate(Date(), year, month, day);
+  for (const TCase& c : cases) {
+    const std::string name = c.Locale.name().toStdString();
+    QLocale::setDefault(c.Locale);
+    ApplyUserDateFormat(QLocale());
+    const std::string sep = c.Separator;
+    const std::string dd = (day < 10 ? "0" : "") + std::to_string(day);
+    const std::string mm = (month < 10 ? "0" : "") + std::to_string(month);
+    const std::string today = c.MonthFirst ? std::to_string(month) + sep + std::to_string(day) +
+                                                 sep + std::to_string(year)
+                                           : dd + sep + mm + sep + std::to_string(year);
+
+    auto vat = TfrmCommon::Create<TfrmInvVATList>();
+    EXPECT_EQ(vat->edtFilterDueDate->text().toStdString(), today) << name;
+    vat->edtFilterDueDate->clear();
+    vat->ActionRefresh();
+    // The first regular rate of the sample data: 1 January to 30 June 1968.
+    int row = 0;
+    while (row < vat->Grid()->NodeCount() && Cell(*vat, row, 2) != "01.01.1968") ++row;
+    ASSERT_LT(row, vat->Grid()->NodeCount()) << name << ": " << Cell(*vat, 0, 2);
+    EXPECT_EQ(Cell(*vat, row, 3), "30.06.1968") << name;
+  }
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
 TEST_F(scShowcase, BadDueDateShowsTheErrorAndKeepsTheRows) {
   TfrmInvVATList* vat = Page<TfrmInvVATList>(1);
   Choose(1);
@@ -265,50 +312,6 @@ TEST_F(scShowcase, ScreenshotsShowEveryPageOnce) {
   for (int i = 0; i < 5; ++i) EXPECT_GT(Page<TqelFrmCommonList>(i)->Grid()->NodeCount(), 0) << i;
   EXPECT_EQ(Pages().currentIndex(), 3);
   EXPECT_TRUE(Errors.empty()) << Errors.front();
-}
-
-// The user's short date format: Qt's numeric formats translate, and dates written with them
-// read back; formats with names or mixed separators keep the settings as they were.
-TEST(scUserDateFormat, NumericFormatsTranslateAndRoundTripOthersAreRefused) {
-  struct TCase {
-    const char* Qt;
-    const char* Format;  // empty: refused
-    char Separator;
-    const char* Text;  // 5 December 2026 written in it
-  };
-  const TCase cases[] = {
-      {"dd.MM.yyyy", "dd/mm/yyyy", '.', "05.12.2026"},
-      {"M/d/yy", "m/d/yy", '/', "12/5/26"},
-      {"yyyy-MM-dd", "yyyy/mm/dd", '-', "2026-12-05"},
-      {"d. MMMM yyyy", "", 0, ""},
-      {"dd.MM.yy.", "", 0, ""},
-      {"dd/MM/yyyy 'r.'", "", 0, ""},
-      {"dd.MM", "", 0, ""},
-  };
-  const TFormatSettings saved = FormatSettings();
-  for (const TCase& test : cases) {
-    std::string format = "unchanged";
-    char separator = '?';
-    const bool translated = ShortDateFormatFromQt(QString::fromUtf8(test.Qt), format, separator);
-    EXPECT_EQ(translated, *test.Format != 0) << test.Qt;
-    if (!translated) {
-      EXPECT_EQ(format, "unchanged") << test.Qt;
-      continue;
-    }
-    EXPECT_EQ(format, test.Format) << test.Qt;
-    EXPECT_EQ(separator, test.Separator) << test.Qt;
-    FormatSettings().ShortDateFormat = format;
-    FormatSettings().DateSeparator = separator;
-    EXPECT_EQ(DateToStr(EncodeDate(2026, 12, 5)), test.Text) << test.Qt;
-    EXPECT_EQ(StrToDateTime(test.Text), EncodeDate(2026, 12, 5)) << test.Qt;
-    FormatSettings() = saved;
-  }
-  // The C locale has no format of the user's: the settings stay.
-  ApplyUserDateFormat(QLocale::c());
-  EXPECT_EQ(FormatSettings().ShortDateFormat, saved.ShortDateFormat);
-  ApplyUserDateFormat(QLocale(QLocale::English, QLocale::UnitedStates));
-  EXPECT_EQ(FormatSettings().DateSeparator, '/');
-  FormatSettings() = saved;
 }
 
 // The program's own run, as scripts/demo starts it: the test program's folder has no

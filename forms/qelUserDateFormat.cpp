@@ -1,4 +1,4 @@
-#include "showcase/scUserDateFormat.h"
+#include "forms/qelUserDateFormat.h"
 
 #include <QLocale>
 #include <QString>
@@ -41,6 +41,9 @@ void ApplyUserDateFormat(const QLocale& ALocale) {
   std::string format;
   char separator = 0;
   if (!ShortDateFormatFromQt(ALocale.dateFormat(QLocale::ShortFormat), format, separator)) return;
+  // The translated format has one run of y, of two or four.
+  const std::size_t year = format.find("yy");
+  if (format.compare(year, 4, "yyyy") != 0) format.insert(year, "yy");
   FormatSettings().ShortDateFormat = format;
   FormatSettings().DateSeparator = separator;
 }

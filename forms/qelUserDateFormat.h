@@ -13,6 +13,8 @@ class QString;
 // both left alone, for any other format (month names, weekdays, mixed separators).
 bool ShortDateFormatFromQt(const QString& AQtFormat, std::string& AFormat, char& ASeparator);
 
-// Puts the short date format of ALocale into FormatSettings() when it translates; the C locale
-// and formats that do not translate leave the settings as they are.
+// Puts the short date format of ALocale into FormatSettings() when it translates, its year
+// widened to four digits: many locales write "dd.MM.yy", and a two-digit year is ambiguous in
+// data that spans a century ("01.01.68"). The C locale and formats that do not translate leave
+// the settings as they are. Typed two-digit years are still read (StrToDateTime).
 void ApplyUserDateFormat(const QLocale& ALocale);
