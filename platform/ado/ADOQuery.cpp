@@ -27,7 +27,7 @@ constexpr size_t kMaxBlockBytes = 4 << 20;
 enum class TDecode {
   dText,       // SQL_C_CHAR, the bytes as they are
   dBinary,     // SQL_C_BINARY
-  dInteger,    // SQL_C_SBIGINT into a 32-bit value
+  dInteger,    // SQL_C_SBIGINT, 32 bits wide when the value fits (see IntegerValue)
   dBigint,     // SQL_C_SBIGINT
   dBit,        // SQL_C_BIT
   dDouble,     // SQL_C_DOUBLE
@@ -175,6 +175,16 @@ TColumn DescribeColumn(const std::string& AName, SQLSMALLINT AType, SQLULEN ASiz
   return c;
 }
 
+// A value of a column the driver reports as a 32-bit integer. Some drivers (SQLite's) report
+// every integer column and computed value so although it holds 64 bits: the value is fetched as
+// 64 bits and kept whole, as a 32-bit variant when it fits and as a 64-bit one otherwise.
+Variant IntegerValue(int64_t AValue) {
+  if (AValue >= std::numeric_limits<int32_t>::min() &&
+      AValue <= std::numeric_limits<int32_t>::max())
+    return Variant(static_cast<int32_t>(AValue));
+  return Variant(AValue);
+}
+
 // A decimal text as a count of ten-thousandths; false when it is none or too large.
 bool ParseCurrency(std::string_view AText, int64_t& AValue) {
   while (!AText.empty() && AText.front() == ' ') AText.remove_prefix(1);
@@ -258,7 +268,7 @@ Variant DecodeValue(const TColumn& AColumn, const char* AData, SQLLEN ALength) {
     case TDecode::dInteger: {
       int64_t v;
       std::memcpy(&v, AData, sizeof v);
-      return Variant(static_cast<int32_t>(v));
+      return IntegerValue(v);
     }
     case TDecode::dBigint: {
       int64_t v;
@@ -629,7 +639,7 @@ bool TCustomADODataSet::FetchStatementRow(std::vector<Variant>& ARow) {
         case TDecode::dInteger: {
           int64_t v;
           std::memcpy(&v, data, sizeof v);
-          ARow.emplace_back(static_cast<int32_t>(v));
+          ARow.push_back(IntegerValue(v));
           continue;
         }
         case TDecode::dBigint: {

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -88,6 +89,50 @@ TEST_P(SQLiteColumn, HasItsFieldClassAndValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, SQLiteColumn, testing::ValuesIn(kColumns),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// SQLite's driver reports every integer column and computed integer as a 32-bit SQL_INTEGER,
+// though it holds 64 bits: each value arrives whole, in blocks and row by row alike.
+struct IntegerCase {
+  const char* Name;
+  int64_t Value;
+};
+
+void PrintTo(const IntegerCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+const IntegerCase kIntegers[] = {
+    {"Zero", 0},
+    {"MinusOne", -1},
+    {"Int32Max", 2147483647},
+    {"TwoPow31", 2147483648},
+    {"TwoPow32Plus1", 4294967297},
+    {"Int64Max", INT64_MAX},
+    {"Int64Min", INT64_MIN},
+};
+
+class SQLiteInteger : public SQLiteQuery, public testing::WithParamInterface<IntegerCase> {};
+
+TEST_P(SQLiteInteger, ArrivesWhole) {
+  const int64_t expected = GetParam().Value;
+  const std::string literal = std::to_string(expected);
+  Exec("create table T (V integer, NOTE text)");
+  Exec("insert into T values (" + literal + ", 'n')");
+  // Without the text column the row is fetched into bound arrays, with it value by value.
+  for (const char* note : {"", ", NOTE"}) {
+    Open(std::string("select V, V * 1 as COMPUTED, ") + literal + " as LITERAL" + note + " from T");
+    for (const char* name : {"V", "COMPUTED", "LITERAL"}) {
+      TField* field = Query.FieldByName(name);
+      EXPECT_EQ(field->AsLargeInt(), expected) << name << note;
+      EXPECT_EQ(field->AsVariant().AsString(), literal) << name << note;
+      EXPECT_EQ(field->AsString(), literal) << name << note;
+    }
+    Query.Close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SQLiteInteger, testing::ValuesIn(kIntegers),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(SQLiteQuery, RowsArriveInOrderAcrossBlocks) {
