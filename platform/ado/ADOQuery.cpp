@@ -51,8 +51,10 @@ struct TColumn {
   bool Long = false;  // read with SQLGetData
 };
 
+// AWideIntegers: the database holds 64 bits in every integer column, whatever type the driver
+// reports for it.
 TColumn DescribeColumn(const std::string& AName, SQLSMALLINT AType, SQLULEN ASize,
-                       SQLSMALLINT AScale, SQLSMALLINT ANullable) {
+                       SQLSMALLINT AScale, SQLSMALLINT ANullable, bool AWideIntegers) {
   TColumn c;
   c.Name = AName;
   c.SqlType = AType;
@@ -112,6 +114,13 @@ TColumn DescribeColumn(const std::string& AName, SQLSMALLINT AType, SQLULEN ASiz
     case SQL_TINYINT:
     case SQL_SMALLINT:
     case SQL_INTEGER:
+      if (AWideIntegers) {
+        c.Decode = TDecode::dBigint;
+        c.CType = SQL_C_SBIGINT;
+        c.FieldType = TFieldType::ftLargeint;
+        c.Width = sizeof(int64_t);
+        break;
+      }
       c.Decode = TDecode::dInteger;
       c.CType = SQL_C_SBIGINT;
       c.FieldType = AType == SQL_INTEGER ? TFieldType::ftInteger : TFieldType::ftSmallint;
@@ -175,9 +184,8 @@ TColumn DescribeColumn(const std::string& AName, SQLSMALLINT AType, SQLULEN ASiz
   return c;
 }
 
-// A value of a column the driver reports as a 32-bit integer. Some drivers (SQLite's) report
-// every integer column and computed value so although it holds 64 bits: the value is fetched as
-// 64 bits and kept whole, as a 32-bit variant when it fits and as a 64-bit one otherwise.
+// A value of a column the driver reports as a 32-bit integer, fetched as 64 bits: a driver that
+// reports wider values so is never cut; they are kept whole as 64-bit variants.
 Variant IntegerValue(int64_t AValue) {
   if (AValue >= std::numeric_limits<int32_t>::min() &&
       AValue <= std::numeric_limits<int32_t>::max())
@@ -481,7 +489,7 @@ void TCustomADODataSet::InternalOpen() {
       nameLength = std::min<SQLSMALLINT>(nameLength, sizeof name - 1);
       std::string columnName(reinterpret_cast<const char*>(name), static_cast<size_t>(nameLength));
       if (columnName.empty()) columnName = "COLUMN" + std::to_string(i);
-      TColumn c = DescribeColumn(columnName, type, size, scale, nullable);
+      TColumn c = DescribeColumn(columnName, type, size, scale, nullable, conn.WideIntegers());
       // Equal names (two tables' ID) stay apart as NAME, NAME_1, NAME_2, ...
       for (int n = 1;; ++n) {
         bool taken = false;

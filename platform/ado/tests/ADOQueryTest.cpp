@@ -53,8 +53,9 @@ void PrintTo(const ColumnCase& ACase, std::ostream* AOut) {
 }
 
 const ColumnCase kColumns[] = {
-    {"Integer", "integer", "-2147483648", "TIntegerField", Variant(int32_t{-2147483647 - 1})},
-    {"Smallint", "smallint", "-7", "TIntegerField", Variant(int32_t{-7})},
+    // SQLite holds 64 bits in every integer column, whatever its declared type.
+    {"Integer", "integer", "-2147483648", "TLargeintField", Variant(int32_t{-2147483647 - 1})},
+    {"Smallint", "smallint", "-7", "TLargeintField", Variant(int32_t{-7})},
     {"Bigint", "bigint", "9007199254740993", "TLargeintField", Variant(int64_t{9007199254740993})},
     {"Double", "double", "0.1", "TFloatField", Variant(0.1)},
     {"Varchar", "varchar(20)", "'O''Brien ü€'", "TStringField",
