@@ -1,10 +1,36 @@
 #include "dataobject/qelDataObjectInternalField.h"
 
+#include <cstdint>
+#include <limits>
+
 #include "dataobject/qelDODefView.h"
 #include "foundation/qelExceptions.h"
 #include "foundation/qelVariant.h"
 #include "platform/db/DataSet.h"
 #include "platform/rtl/StringList.h"
+
+namespace {
+
+// An Int field holds 32 bits. A wider number is refused with the type that holds it, before the
+// column's own conversion would refuse it without that hint; anything else is left to the column.
+void CheckFitsInt(const std::string& AFieldName, const Variant& AValue) {
+  int64_t v = 0;
+  if (AValue.IsString()) {
+    if (!TryStrToInt64(AValue.AsString(), v)) return;
+  } else if (AValue.IsNumeric()) {
+    v = AValue.AsInt64();
+  } else {
+    return;
+  }
+  if (v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max()) return;
+  throw EqelDataObject("DataObject-Feld \"" + AFieldName + "\" vom Datentyp " +
+                       DODefDataTypeNames[dodtInteger] + " kann den Wert " + std::to_string(v) +
+                       " nicht aufnehmen (-2147483648 bis 2147483647); 64-Bit-Werte brauchen den "
+                       "Datentyp " +
+                       DODefDataTypeNames[dodtLargeInt]);
+}
+
+}  // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TqelDataObjectInternalField
@@ -15,7 +41,8 @@ TqelDataObjectInternalField::TqelDataObjectInternalField(TqelDODefViewField* AVi
     : FOnValueChanged(std::move(AOnValueChanged)),
       FViewField(AViewField),
       FDBField(ADBField),
-      FIsIntDate(AViewField->TblDataType() == dodtIntDate) {
+      FIsIntDate(AViewField->TblDataType() == dodtIntDate),
+      FIsInt(AViewField->TblDataType() == dodtInteger) {
   if (FDBField) FDBField->SetDisplayLabel(FViewField->Caption());
 }
 
@@ -42,6 +69,7 @@ Variant TqelDataObjectInternalField::Value() const {
 
 void TqelDataObjectInternalField::SetValue(const Variant& AValue) {
   TField& field = BoundField();
+  if (FIsInt) CheckFitsInt(FieldName(), AValue);
   if (VarEquals(AValue, Value())) return;
   if (VarIsAssigned(AValue))
     field.SetAsVariant(ConvertToTableFieldValue(AValue));

@@ -40,7 +40,8 @@ class TqelDataObjectInternalField {
   Variant Value() const;
   // Writes AValue unless it equals the current value: sets Modified, stores the value in its
   // stored form (empty and null clear the column) and notifies. Raises EqelDataObject when no
-  // column is bound, and the column's conversion errors (nothing changes then).
+  // column is bound or when an Int field is given a number beyond 32 bits, and the column's
+  // conversion errors (nothing changes then).
   void SetValue(const Variant& AValue);
   // The value as stored when the cursor last arrived at a row (unconverted).
   const Variant& ValueOrig() const { return FValueOrig; }
@@ -69,6 +70,7 @@ class TqelDataObjectInternalField {
   Variant FValueOrig;
   bool FModified = false;
   bool FIsIntDate;  // the table field behind stores an integer date
+  bool FIsInt;      // the table field behind is a 32-bit Int
 };
 
 // The internal fields of one data object, in the order of the view they were built from;

@@ -42,6 +42,8 @@ const TFieldClass* DODefTableFieldClass(TqelDODefDataType ADataType) {
       return TFloatField::StaticClassInfo();
     case dodtMoney:
       return TCurrencyField::StaticClassInfo();
+    case dodtLargeInt:
+      return TLargeintField::StaticClassInfo();
   }
   return nullptr;
 }

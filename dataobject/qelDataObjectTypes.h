@@ -22,7 +22,7 @@ enum TqelOrderByDirection : int { obdAscending, obdDescending };
 // Type of a table field and of a view field. dodFloat carries no "t" in its name.
 enum TqelDODefDataType : int {
   dodtString,
-  dodtInteger,
+  dodtInteger,  // a 32-bit integer
   dodtIntDate,  // a date held in the table as the integer yyyymmdd
   dodtDate,
   dodtTime,
@@ -30,6 +30,7 @@ enum TqelDODefDataType : int {
   dodtBoolean,
   dodFloat,
   dodtMoney,
+  dodtLargeInt,  // a 64-bit integer (keys of bigint columns); appended, so ordinals above stay
 };
 
 // Aggregate of a view field.
@@ -47,8 +48,9 @@ enum TqelDOPKValueMode : int {
 
 // Words of the definition files, indexed by the enumerations.
 inline constexpr std::array<const char*, 2> OrderByDirectionNames{"ASC", "DESC"};
-inline constexpr std::array<const char*, 9> DODefDataTypeNames{
-    "String", "Int", "IntDate", "Date", "Time", "DateTime", "Boolean", "Float", "Money"};
+inline constexpr std::array<const char*, 10> DODefDataTypeNames{
+    "String",   "Int",     "IntDate", "Date",  "Time",
+    "DateTime", "Boolean", "Float",   "Money", "LargeInt"};
 inline constexpr std::array<const char*, 6> DOPKValueModeNames{"CUSTM",  "UIDBIN", "UIDSTR",
                                                                "COUNTR", "SERIL",  ""};
 

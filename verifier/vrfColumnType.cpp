@@ -9,20 +9,24 @@ enum TKind : unsigned {
   kOther = 0,
   kText = 1u << 0,
   kSmallint = 1u << 1,
-  kWideInt = 1u << 2,  // whole numbers of 32 bits and more
-  kScaled = 1u << 3,   // NUMERIC/DECIMAL with decimals
-  kApprox = 1u << 4,   // floating point
-  kDate = 1u << 5,
-  kTime = 1u << 6,
-  kTimestamp = 1u << 7,
-  kBoolean = 1u << 8,
+  kInteger = 1u << 2,  // whole numbers of 32 bits
+  kBigint = 1u << 3,   // whole numbers of 64 bits and more
+  kScaled = 1u << 4,   // NUMERIC/DECIMAL with decimals
+  kApprox = 1u << 5,   // floating point
+  kDate = 1u << 6,
+  kTime = 1u << 7,
+  kTimestamp = 1u << 8,
+  kBoolean = 1u << 9,
 };
 
+constexpr unsigned kWideInt = kInteger | kBigint;  // whole numbers of 32 bits and more
+
 // Names of the kinds for messages, in bit order.
-constexpr std::array<const char*, 9> KindNames{
+constexpr std::array<const char*, 10> KindNames{
     "CHAR, VARCHAR, BLOB SUB_TYPE TEXT",
     "SMALLINT",
-    "INTEGER, BIGINT",
+    "INTEGER",
+    "BIGINT",
     "NUMERIC/DECIMAL mit Nachkommastellen",
     "FLOAT, DOUBLE PRECISION",
     "DATE",
@@ -32,7 +36,7 @@ constexpr std::array<const char*, 9> KindNames{
 };
 
 // The kinds each data type accepts, indexed by TqelDODefDataType.
-constexpr std::array<unsigned, 9> AcceptedKinds{
+constexpr std::array<unsigned, 10> AcceptedKinds{
     kText,                            // dodtString
     kSmallint | kWideInt,             // dodtInteger
     kWideInt,                         // dodtIntDate: yyyymmdd exceeds a SMALLINT
@@ -42,7 +46,9 @@ constexpr std::array<unsigned, 9> AcceptedKinds{
     kBoolean | kSmallint | kWideInt,  // dodtBoolean: BOOLEAN or 0/1
     kScaled | kApprox,                // dodFloat
     kScaled | kApprox,                // dodtMoney
+    kBigint,                          // dodtLargeInt: 64 bits exceed an INTEGER
 };
+static_assert(AcceptedKinds.size() == DODefDataTypeNames.size(), "one entry per data type");
 
 bool IsIntegerStorage(int AFieldType) {
   return AFieldType == fbtSmallint || AFieldType == fbtInteger || AFieldType == fbtBigint ||
@@ -52,7 +58,8 @@ bool IsIntegerStorage(int AFieldType) {
 TKind KindOf(const TvrfColumnType& AType) {
   if (IsIntegerStorage(AType.FieldType)) {
     if (AType.Scale < 0) return kScaled;
-    return AType.FieldType == fbtSmallint ? kSmallint : kWideInt;
+    if (AType.FieldType == fbtSmallint) return kSmallint;
+    return AType.FieldType == fbtInteger ? kInteger : kBigint;
   }
   switch (AType.FieldType) {
     case fbtChar:

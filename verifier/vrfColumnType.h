@@ -45,9 +45,10 @@ std::string ColumnTypeText(const TvrfColumnType& AType);
 
 // Whether a column of type AType can hold every value of the data type ADataType: texts need a
 // character column, integers a whole-number column (an IntDate's yyyymmdd does not fit a
-// SMALLINT), dates a DATE or TIMESTAMP, times a TIME or TIMESTAMP, date-times a TIMESTAMP,
-// Booleans a BOOLEAN or a whole-number column (0/1), floats and money a column with decimals.
-// False for a data type outside the enumeration.
+// SMALLINT), large integers a column of 64 bits or more (BIGINT, NUMERIC(18,0)), dates a DATE or
+// TIMESTAMP, times a TIME or TIMESTAMP, date-times a TIMESTAMP, Booleans a BOOLEAN or a
+// whole-number column (0/1), floats and money a column with decimals. False for a data type outside
+// the enumeration.
 bool ColumnCanHold(const TvrfColumnType& AType, TqelDODefDataType ADataType);
 
 // The column types that can hold ADataType, for messages ("INTEGER, BIGINT").

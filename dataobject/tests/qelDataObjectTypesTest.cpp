@@ -17,6 +17,7 @@ TEST(qelDataObjectTypes, EnumerationsAreNumberedInTableOrder) {
   EXPECT_EQ(2, dodtIntDate);
   EXPECT_EQ(7, dodFloat);
   EXPECT_EQ(8, dodtMoney);
+  EXPECT_EQ(9, dodtLargeInt);
   EXPECT_EQ(5, doafMax);
   EXPECT_EQ(4, pkmSerial);
   EXPECT_EQ(5, pkmNone);
@@ -26,7 +27,7 @@ TEST(qelDataObjectTypes, TextTablesAreIndexedByTheEnumerations) {
   EXPECT_EQ(std::vector<std::string>({"ASC", "DESC"}),
             std::vector<std::string>(OrderByDirectionNames.begin(), OrderByDirectionNames.end()));
   EXPECT_EQ(std::vector<std::string>({"String", "Int", "IntDate", "Date", "Time", "DateTime",
-                                      "Boolean", "Float", "Money"}),
+                                      "Boolean", "Float", "Money", "LargeInt"}),
             std::vector<std::string>(DODefDataTypeNames.begin(), DODefDataTypeNames.end()));
   EXPECT_EQ(std::vector<std::string>({"CUSTM", "UIDBIN", "UIDSTR", "COUNTR", "SERIL", ""}),
             std::vector<std::string>(DOPKValueModeNames.begin(), DOPKValueModeNames.end()));
@@ -77,6 +78,9 @@ TEST(qelDataObjectTypes, StrToDODefDataType) {
                                          {"boolean", dodtBoolean},
                                          {"Float", dodFloat},
                                          {"money", dodtMoney},
+                                         {"LargeInt", dodtLargeInt},
+                                         {"largeint", dodtLargeInt},
+                                         {"Int64", dodtString},
                                          {"Integer", dodtString},
                                          {"", dodtString},
                                          {" Int", dodtString}})
@@ -116,12 +120,13 @@ TEST(qelDataObjectTypes, ColumnClassesPerDataType) {
       {dodtBoolean, TBooleanField::StaticClassInfo(), TBooleanField::StaticClassInfo()},
       {dodFloat, TFloatField::StaticClassInfo(), TFloatField::StaticClassInfo()},
       {dodtMoney, TCurrencyField::StaticClassInfo(), TCurrencyField::StaticClassInfo()},
+      {dodtLargeInt, TLargeintField::StaticClassInfo(), TLargeintField::StaticClassInfo()},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(c.Table, DODefTableFieldClass(c.Type)) << DODefDataTypeNames[c.Type];
     EXPECT_EQ(c.View, DODefViewFieldClass(c.Type)) << DODefDataTypeNames[c.Type];
   }
-  EXPECT_EQ(nullptr, DODefTableFieldClass(static_cast<TqelDODefDataType>(9)));
+  EXPECT_EQ(nullptr, DODefTableFieldClass(static_cast<TqelDODefDataType>(10)));
   EXPECT_EQ(nullptr, DODefViewFieldClass(static_cast<TqelDODefDataType>(-1)));
 }
 
@@ -147,7 +152,7 @@ TEST(qelDataObjectTypes, IntDateThatIsNoDateFails) {
 }
 
 TEST(qelDataObjectTypes, NullAndEmptyGiveNullForEveryType) {
-  for (int t = dodtString; t <= dodtMoney; ++t) {
+  for (int t = dodtString; t <= dodtLargeInt; ++t) {
     const auto type = static_cast<TqelDODefDataType>(t);
     for (const Variant& v : {Variant(), Variant::Null()}) {
       EXPECT_TRUE(ConvertToTableFieldValue(type, v).IsNull()) << t;
@@ -164,6 +169,9 @@ TEST(qelDataObjectTypes, OtherTypesPassUnchanged) {
   EXPECT_EQ(varDate, ConvertToTableFieldValue(dodtDate, date).VarType());
   EXPECT_DOUBLE_EQ(date.AsDateTime(), ConvertToTableFieldValue(dodtDateTime, date).AsDateTime());
   EXPECT_EQ(varInteger, ConvertFromTableFieldValue(dodtInteger, Variant(20150620)).VarType());
+  const Variant large(INT64_MAX);
+  EXPECT_EQ(INT64_MAX, ConvertToTableFieldValue(dodtLargeInt, large).AsInt64());
+  EXPECT_EQ(INT64_MAX, ConvertFromTableFieldValue(dodtLargeInt, large).AsInt64());
 }
 
 }  // namespace

@@ -161,18 +161,6 @@ void ExpectSame(const TValueCase& ACase, const Variant& AActual, const std::stri
   }
 }
 
-// The SQL Server dialect over the SQLite ODBC driver, with SQLite's own transaction statements
-// in place of the T-SQL ones SQLite does not know.
-class TSQLiteConnection : public TqelDALConnectionADO_MSSQL {
- public:
-  using TqelDALConnectionADO_MSSQL::TqelDALConnectionADO_MSSQL;
-
- protected:
-  void TranStartExecute() override { InternalExecute("begin"); }
-  void TranCommitExecute() override { InternalExecute("commit"); }
-  void TranRollbackExecute(std::exception_ptr) override { InternalExecute("rollback"); }
-};
-
 // The table of the definition on a fresh database of one back-end; the definition file in a
 // configuration folder of the test's own.
 class qelDataObjectValuesTest : public testing::TestWithParam<std::string> {
@@ -202,12 +190,7 @@ class qelDataObjectValuesTest : public testing::TestWithParam<std::string> {
           "CLOCKSTAMPVAL time(3), BOOLVAL boolean, FLAGVAL smallint)");
     } else {
       QEL_REQUIRE_SQLITE_ODBC();
-      auto connection = TqelDALConnection::Create<TSQLiteConnection>(nullptr);
-      connection->Parameters().SetValues("Provider", SQLiteODBCDriver());
-      connection->Parameters().SetValues("KeepConntion", "True");
-      connection->Setup();
-      connection->SetActiveDatabase(Folder.File("values.db"));
-      Connection = std::move(connection);
+      Connection = NewSQLiteTransactionConnection(Folder.File("values.db"));
       Exec(
           "create table VAL_ROW (ID integer not null primary key, DBLVAL double, "
           "MONEYVAL numeric(18, 4), STAMPVAL timestamp, CLOCKVAL time, CLOCKSTAMPVAL time, "

@@ -226,6 +226,12 @@ void TADOConnection::Open() {
     }
   }
   FHandle = dbc;
+  SQLCHAR dbms[64] = {0};
+  SQLSMALLINT length = 0;
+  FWideIntegers =
+      SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length)) &&
+      SameText(std::string(reinterpret_cast<const char*>(dbms), std::min<size_t>(length, 63)),
+               "SQLite");
 }
 
 void TADOConnection::Close() {

@@ -58,6 +58,9 @@ class TADOConnection : public TObject {
   void SetDefaultDatabase(const std::string& AValue);
 
   bool Connected() const { return FHandle != nullptr; }
+  // Whether the database behind the driver keeps every integer column in 64 bits while the
+  // driver reports them as 32-bit or smaller types (SQLite's); known once connected.
+  bool WideIntegers() const { return FWideIntegers; }
   // Connects; nothing when connected. Driver errors raise EADOError.
   void Open();
   // Closes every open dataset of the connection, then disconnects; nothing when disconnected.
@@ -87,6 +90,7 @@ class TADOConnection : public TObject {
   int FOpenDataSets = 0;
   void* FEnvironment = nullptr;  // SQLHENV, allocated with the first connect
   void* FHandle = nullptr;       // SQLHDBC while connected
-  std::string FPassword;         // only to keep it out of messages; never sent anywhere else
+  bool FWideIntegers = false;
+  std::string FPassword;  // only to keep it out of messages; never sent anywhere else
   std::vector<TCustomADODataSet*> FDataSets;
 };

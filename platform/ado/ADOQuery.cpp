@@ -27,7 +27,7 @@ constexpr size_t kMaxBlockBytes = 4 << 20;
 enum class TDecode {
   dText,       // SQL_C_CHAR, the bytes as they are
   dBinary,     // SQL_C_BINARY
-  dInteger,    // SQL_C_SBIGINT into a 32-bit value
+  dInteger,    // SQL_C_SBIGINT, 32 bits wide when the value fits (see IntegerValue)
   dBigint,     // SQL_C_SBIGINT
   dBit,        // SQL_C_BIT
   dDouble,     // SQL_C_DOUBLE
@@ -51,8 +51,10 @@ struct TColumn {
   bool Long = false;  // read with SQLGetData
 };
 
+// AWideIntegers: the database holds 64 bits in every integer column, whatever type the driver
+// reports for it.
 TColumn DescribeColumn(const std::string& AName, SQLSMALLINT AType, SQLULEN ASize,
-                       SQLSMALLINT AScale, SQLSMALLINT ANullable) {
+                       SQLSMALLINT AScale, SQLSMALLINT ANullable, bool AWideIntegers) {
   TColumn c;
   c.Name = AName;
   c.SqlType = AType;
@@ -112,6 +114,13 @@ TColumn DescribeColumn(const std::string& AName, SQLSMALLINT AType, SQLULEN ASiz
     case SQL_TINYINT:
     case SQL_SMALLINT:
     case SQL_INTEGER:
+      if (AWideIntegers) {
+        c.Decode = TDecode::dBigint;
+        c.CType = SQL_C_SBIGINT;
+        c.FieldType = TFieldType::ftLargeint;
+        c.Width = sizeof(int64_t);
+        break;
+      }
       c.Decode = TDecode::dInteger;
       c.CType = SQL_C_SBIGINT;
       c.FieldType = AType == SQL_INTEGER ? TFieldType::ftInteger : TFieldType::ftSmallint;
@@ -173,6 +182,15 @@ TColumn DescribeColumn(const std::string& AName, SQLSMALLINT AType, SQLULEN ASiz
       break;
   }
   return c;
+}
+
+// A value of a column the driver reports as a 32-bit integer, fetched as 64 bits: a driver that
+// reports wider values so is never cut; they are kept whole as 64-bit variants.
+Variant IntegerValue(int64_t AValue) {
+  if (AValue >= std::numeric_limits<int32_t>::min() &&
+      AValue <= std::numeric_limits<int32_t>::max())
+    return Variant(static_cast<int32_t>(AValue));
+  return Variant(AValue);
 }
 
 // A decimal text as a count of ten-thousandths; false when it is none or too large.
@@ -258,7 +276,7 @@ Variant DecodeValue(const TColumn& AColumn, const char* AData, SQLLEN ALength) {
     case TDecode::dInteger: {
       int64_t v;
       std::memcpy(&v, AData, sizeof v);
-      return Variant(static_cast<int32_t>(v));
+      return IntegerValue(v);
     }
     case TDecode::dBigint: {
       int64_t v;
@@ -471,7 +489,7 @@ void TCustomADODataSet::InternalOpen() {
       nameLength = std::min<SQLSMALLINT>(nameLength, sizeof name - 1);
       std::string columnName(reinterpret_cast<const char*>(name), static_cast<size_t>(nameLength));
       if (columnName.empty()) columnName = "COLUMN" + std::to_string(i);
-      TColumn c = DescribeColumn(columnName, type, size, scale, nullable);
+      TColumn c = DescribeColumn(columnName, type, size, scale, nullable, conn.WideIntegers());
       // Equal names (two tables' ID) stay apart as NAME, NAME_1, NAME_2, ...
       for (int n = 1;; ++n) {
         bool taken = false;
@@ -629,7 +647,7 @@ bool TCustomADODataSet::FetchStatementRow(std::vector<Variant>& ARow) {
         case TDecode::dInteger: {
           int64_t v;
           std::memcpy(&v, data, sizeof v);
-          ARow.emplace_back(static_cast<int32_t>(v));
+          ARow.push_back(IntegerValue(v));
           continue;
         }
         case TDecode::dBigint: {

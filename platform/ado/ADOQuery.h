@@ -6,11 +6,14 @@
 // before the first one with columns (row counts, "declare", "set nocount") are skipped, so a
 // batch may prepare its result. Columns become field objects by type: character and GUID types
 // TStringField (Size in characters), long character types TMemoField, bit TBooleanField,
-// tinyint, smallint and int TIntegerField, bigint TLargeintField, decimal and numeric with scale
-// 0 and up to 18 digits TLargeintField, with 1 to 4 decimals and up to 19 digits TCurrencyField
-// (money; a value beyond the currency's range raises EADOError), others and real/float TFloatField,
-// date TDateField, time TTimeField, datetime and datetime2 TDateTimeField; binary types are
-// TStringField/TMemoField holding the bytes. Texts are UTF-8 and arrive byte for byte.
+// tinyint, smallint and int TIntegerField (read as 64 bits, so a wider value arrives whole as a
+// 64-bit variant; on SQLite, whose integer columns all hold 64 bits, TLargeintField), bigint
+// TLargeintField,
+// decimal and numeric with scale 0 and up to 18 digits TLargeintField, with 1 to 4 decimals and up
+// to 19 digits TCurrencyField (money; a value beyond the currency's range raises EADOError), others
+// and real/float TFloatField, date TDateField, time TTimeField, datetime and datetime2
+// TDateTimeField; binary types are TStringField/TMemoField holding the bytes. Texts are UTF-8 and
+// arrive byte for byte.
 
 #include <memory>
 #include <string>

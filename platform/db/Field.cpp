@@ -1,6 +1,7 @@
 #include "platform/db/Field.h"
 
 #include <cmath>
+#include <limits>
 
 #include "platform/db/DataSet.h"
 #include "platform/db/Fields.h"
@@ -197,7 +198,14 @@ void TMemoField::SetAsString(const std::string& AValue) {
 // --- numbers ---------------------------------------------------------------------------------
 
 Variant TIntegerField::ConvertValue(const Variant& AValue) const {
-  return Variant(AValue.AsInteger());
+  // Read as 64 bits first, so that a wider value is refused with the field's name and range
+  // rather than as a bare type cast; it is never cut to 32 bits.
+  const int64_t v = AValue.IsString() ? StrToInt64(AValue.AsString()) : AValue.AsInt64();
+  if (v < std::numeric_limits<int32_t>::min() || v > std::numeric_limits<int32_t>::max())
+    throw EConvertError("Der Wert " + std::to_string(v) +
+                        " liegt außerhalb des Bereichs des Integer-Feldes '" + FieldName() +
+                        "' (-2147483648 bis 2147483647)");
+  return Variant(static_cast<int32_t>(v));
 }
 
 std::string TIntegerField::GetText(bool) const {

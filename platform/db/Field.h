@@ -179,6 +179,8 @@ class TIntegerField : public TNumericField {
  public:
   QEL_DECLARE_CLASS(TFieldClass)
   TIntegerField() : TNumericField(TFieldType::ftInteger) {}
+  // A value outside the 32-bit range raises EConvertError naming the field; text that is no
+  // number raises the platform's conversion error.
   Variant ConvertValue(const Variant& AValue) const override;
 
  protected:

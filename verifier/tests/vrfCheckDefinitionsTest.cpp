@@ -193,6 +193,37 @@ TEST_F(vrfCheckDefinitionsTest, ReportsEveryMismatchAndFails) {
       << FOut;
 }
 
+// A LargeInt field needs a column of 64 bits (BIGINT, NUMERIC(18,0)); an Int field still fits a
+// BIGINT column.
+TEST_F(vrfCheckDefinitionsTest, LargeIntFieldsNeedA64BitColumn) {
+  CreateSampleDatabase();
+  Alter(
+      {"create table BIG_ROW (ID bigint not null primary key, AMOUNT numeric(18,0), "
+       "SMALL integer, COUNTED bigint)"});
+  WriteDefinition("tstLargeInt.dod", R"(<?xml version="1.0" encoding="UTF-8"?>
+<DataObject MainTableAlias="b" MainTablePKName="Big_ID" MainTablePKValueMode="CUSTM">
+  <Tables>
+    <Table Name="BIG_ROW" Alias="b" FieldPrefix="Big"/>
+  </Tables>
+  <Fields>
+    <Field TblAlias="b" Name="ID" DataType="LargeInt"/>
+    <Field TblAlias="b" Name="Amount" DataType="LargeInt"/>
+    <Field TblAlias="b" Name="Small" DataType="LargeInt"/>
+    <Field TblAlias="b" Name="Counted" DataType="Int"/>
+  </Fields>
+  <Views>
+    <View Name="Main"><Fields><Field TblFieldAlias="Big_ID"/></Fields></View>
+  </Views>
+</DataObject>
+)");
+  EXPECT_EQ(RunVerifier("--check-definitions"), 1) << FOut << FErr;
+  EXPECT_EQ(Findings(),
+            std::vector<std::string>{
+                "tstLargeInt.dod: Big_Small: die Spalte BIG_ROW.Small ist INTEGER und "
+                "kann den Datentyp LargeInt nicht aufnehmen (passend: BIGINT)"})
+      << FOut;
+}
+
 TEST_F(vrfCheckDefinitionsTest, FolderWithoutDefinitionFilesFails) {
   for (const fs::directory_entry& entry : fs::directory_iterator(DefinitionFolder()))
     fs::remove(entry.path());

@@ -103,6 +103,7 @@ INSTANTIATE_TEST_SUITE_P(
                   {cSmallint, cInteger, cBigint, cNumeric180},
                   "SMALLINT, INTEGER, BIGINT"},
         THoldCase{"IntDate", dodtIntDate, {cInteger, cBigint, cNumeric180}, "INTEGER, BIGINT"},
+        THoldCase{"LargeInt", dodtLargeInt, {cBigint, cNumeric180}, "BIGINT"},
         THoldCase{"Date", dodtDate, {cDate, cTimestamp}, "DATE, TIMESTAMP"},
         THoldCase{"Time", dodtTime, {cTime, cTimestamp}, "TIME, TIMESTAMP"},
         THoldCase{"DateTime", dodtDateTime, {cTimestamp}, "TIMESTAMP"},
@@ -121,7 +122,7 @@ INSTANTIATE_TEST_SUITE_P(
     [](const testing::TestParamInfo<THoldCase>& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST(vrfColumnType, DataTypeOutsideTheEnumerationFitsNothing) {
-  const auto outside = static_cast<TqelDODefDataType>(9);
+  const auto outside = static_cast<TqelDODefDataType>(DODefDataTypeNames.size());
   for (const TvrfColumnType& type : AllTypes) EXPECT_FALSE(ColumnCanHold(type, outside));
   EXPECT_EQ(ColumnTypesFor(outside), "");
 }

@@ -14,3 +14,12 @@ std::unique_ptr<TqelDALConnectionADO_MSSQL> NewSQLiteConnection(const std::strin
   connection->SetActiveDatabase(AFileName);
   return connection;
 }
+
+std::unique_ptr<TSQLiteConnection> NewSQLiteTransactionConnection(const std::string& AFileName) {
+  auto connection = TqelDALConnection::Create<TSQLiteConnection>(nullptr);
+  connection->Parameters().SetValues("Provider", SQLiteODBCDriver());
+  connection->Parameters().SetValues("KeepConntion", "True");
+  connection->Setup();
+  connection->SetActiveDatabase(AFileName);
+  return connection;
+}

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <exception>
 #include <memory>
 #include <string>
 
@@ -24,3 +25,19 @@ std::string SQLiteODBCDriver();
 // database is the file AFileName (created on first connect); not connected.
 std::unique_ptr<TqelDALConnectionADO_MSSQL> NewSQLiteConnection(const std::string& AFileName,
                                                                 bool AKeepConnection = true);
+
+// The SQL Server dialect over the SQLite ODBC driver, with SQLite's own transaction statements
+// in place of the T-SQL ones SQLite does not know, so that data objects can post through it.
+class TSQLiteConnection : public TqelDALConnectionADO_MSSQL {
+ public:
+  using TqelDALConnectionADO_MSSQL::TqelDALConnectionADO_MSSQL;
+
+ protected:
+  void TranStartExecute() override { InternalExecute("begin"); }
+  void TranCommitExecute() override { InternalExecute("commit"); }
+  void TranRollbackExecute(std::exception_ptr) override { InternalExecute("rollback"); }
+};
+
+// A set-up TSQLiteConnection (keeping its connection) on the database file AFileName, created on
+// first connect.
+std::unique_ptr<TSQLiteConnection> NewSQLiteTransactionConnection(const std::string& AFileName);

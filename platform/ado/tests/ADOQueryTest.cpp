@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <ostream>
@@ -52,8 +53,9 @@ void PrintTo(const ColumnCase& ACase, std::ostream* AOut) {
 }
 
 const ColumnCase kColumns[] = {
-    {"Integer", "integer", "-2147483648", "TIntegerField", Variant(int32_t{-2147483647 - 1})},
-    {"Smallint", "smallint", "-7", "TIntegerField", Variant(int32_t{-7})},
+    // SQLite holds 64 bits in every integer column, whatever its declared type.
+    {"Integer", "integer", "-2147483648", "TLargeintField", Variant(int32_t{-2147483647 - 1})},
+    {"Smallint", "smallint", "-7", "TLargeintField", Variant(int32_t{-7})},
     {"Bigint", "bigint", "9007199254740993", "TLargeintField", Variant(int64_t{9007199254740993})},
     {"Double", "double", "0.1", "TFloatField", Variant(0.1)},
     {"Varchar", "varchar(20)", "'O''Brien ü€'", "TStringField",
@@ -88,6 +90,50 @@ TEST_P(SQLiteColumn, HasItsFieldClassAndValue) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Types, SQLiteColumn, testing::ValuesIn(kColumns),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// SQLite's driver reports every integer column and computed integer as a 32-bit SQL_INTEGER,
+// though it holds 64 bits: each value arrives whole, in blocks and row by row alike.
+struct IntegerCase {
+  const char* Name;
+  int64_t Value;
+};
+
+void PrintTo(const IntegerCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+const IntegerCase kIntegers[] = {
+    {"Zero", 0},
+    {"MinusOne", -1},
+    {"Int32Max", 2147483647},
+    {"TwoPow31", 2147483648},
+    {"TwoPow32Plus1", 4294967297},
+    {"Int64Max", INT64_MAX},
+    {"Int64Min", INT64_MIN},
+};
+
+class SQLiteInteger : public SQLiteQuery, public testing::WithParamInterface<IntegerCase> {};
+
+TEST_P(SQLiteInteger, ArrivesWhole) {
+  const int64_t expected = GetParam().Value;
+  const std::string literal = std::to_string(expected);
+  Exec("create table T (V integer, NOTE text)");
+  Exec("insert into T values (" + literal + ", 'n')");
+  // Without the text column the row is fetched into bound arrays, with it value by value.
+  for (const char* note : {"", ", NOTE"}) {
+    Open(std::string("select V, V * 1 as COMPUTED, ") + literal + " as LITERAL" + note + " from T");
+    for (const char* name : {"V", "COMPUTED", "LITERAL"}) {
+      TField* field = Query.FieldByName(name);
+      EXPECT_EQ(field->AsLargeInt(), expected) << name << note;
+      EXPECT_EQ(field->AsVariant().AsString(), literal) << name << note;
+      EXPECT_EQ(field->AsString(), literal) << name << note;
+    }
+    Query.Close();
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Values, SQLiteInteger, testing::ValuesIn(kIntegers),
                          [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(SQLiteQuery, RowsArriveInOrderAcrossBlocks) {

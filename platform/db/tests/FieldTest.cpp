@@ -102,6 +102,47 @@ TEST_F(FieldTest, ConversionFailuresRaiseThePlatformErrors) {
   EXPECT_FALSE(Table.Modified());
 }
 
+// A 32-bit column refuses what it cannot hold, by name, and keeps its value; the 64-bit column
+// takes the same values whole.
+TEST_F(FieldTest, IntegerColumnsRefuseValuesBeyondTheirRange) {
+  struct Case {
+    const char* Name;
+    Variant In;
+    const char* Shown;  // the value as the message gives it
+  };
+  const Case cases[] = {
+      {"TwoPow32Plus1", Variant(int64_t{4294967297}), "4294967297"},
+      {"Int64Max", Variant(INT64_MAX), "9223372036854775807"},
+      {"Int64Min", Variant(INT64_MIN), "-9223372036854775808"},
+      {"TwoPow31", Variant(int64_t{2147483648}), "2147483648"},
+      {"BelowInt32Min", Variant(int64_t{-2147483649}), "-2147483649"},
+      {"Text", Variant("4294967297"), "4294967297"},
+      {"Float", Variant(3e9), "3000000000"},
+  };
+  TField* count = Table.FieldByName("Count");
+  TField* big = Table.FieldByName("Big");
+  for (const Case& c : cases) {
+    count->SetAsInteger(7);
+    try {
+      count->SetAsVariant(c.In);
+      ADD_FAILURE() << c.Name << ": no exception, the field holds " << count->AsString();
+    } catch (const EConvertError& e) {
+      EXPECT_EQ(std::string(e.what()), std::string("Der Wert ") + c.Shown +
+                                           " liegt außerhalb des Bereichs des Integer-Feldes "
+                                           "'Count' (-2147483648 bis 2147483647)")
+          << c.Name;
+    }
+    EXPECT_EQ(count->AsInteger(), 7) << c.Name;
+    big->SetAsVariant(c.In);
+    EXPECT_EQ(big->AsString(), c.Shown) << c.Name;
+  }
+  for (int32_t edge : {INT32_MIN, INT32_MAX}) {
+    count->SetAsVariant(Variant(int64_t{edge}));
+    EXPECT_EQ(count->Value().VarType(), varInteger);
+    EXPECT_EQ(count->AsInteger(), edge);
+  }
+}
+
 TEST_F(FieldTest, TextRules) {
   F<TStringField>("Name").SetAsString("Müller");
   F<TIntegerField>("Count").SetAsInteger(1234567);
