@@ -228,6 +228,41 @@ TEST_F(SQLScriptTest, AMissingScriptLeavesAnEmptyLog) {
   EXPECT_EQ(LoadFileToString(Folder.File("Missing-parsed.sql")), "");
 }
 
+// Scripts and included scripts are regular files: a device or a pipe would be read forever.
+// The script, or the include, is refused naming the file, and nothing of the script stays.
+TEST_F(SQLScriptTest, ScriptsAndIncludesMustBeRegularFiles) {
+  ASSERT_EQ(mkfifo(Folder.File("pipe.sql").c_str(), 0600), 0);
+  ASSERT_EQ(symlink("/dev/zero", Folder.File("zero.sql").c_str()), 0);
+  Exec("create table A (N integer);");
+  struct Case {
+    const char* Label;
+    std::string Script;   // the script to run
+    std::string Refused;  // the file named in the refusal
+  };
+  const Case cases[] = {
+      {"include of a device",
+       Write("IncZero.sql", "insert into A values (1);\n--$Include=/dev/zero;"), "/dev/zero"},
+      {"include of a pipe", Write("IncPipe.sql", "insert into A values (1);\n--$Include=pipe.sql;"),
+       Folder.File("pipe.sql")},
+      {"script that is a pipe", Folder.File("pipe.sql"), Folder.File("pipe.sql")},
+      {"script linked to a device", Folder.File("zero.sql"), Folder.File("zero.sql")},
+  };
+  for (const Case& c : cases) {
+    TqelSQLScript script(*Connection);
+    script.SetFileName(c.Script);
+    try {
+      script.Execute();
+      ADD_FAILURE() << "no refusal: " << c.Label;
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.Message(),
+                "Datei " + c.Refused + " kann nicht geöffnet werden. Keine reguläre Datei")
+          << c.Label;
+    }
+    EXPECT_FALSE(Connection->TranActive()) << c.Label;
+    EXPECT_EQ(Count("A"), 0) << c.Label;
+  }
+}
+
 TEST_F(SQLScriptTest, TheLogUsesTheUsersFormats) {
   TFormatSettings saved = FormatSettings();
   FormatSettings().ShortDateFormat = "yyyy/mm/dd";

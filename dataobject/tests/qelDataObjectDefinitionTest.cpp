@@ -505,6 +505,25 @@ TEST_F(DefinitionFile, MalformedXmlPassesTheXmlError) {
   EXPECT_THROW(Load("<Definition><Tables></Definition>"), EXMLDocError);
 }
 
+// A definition needs no document type declaration; one whose entity of 50 KB is referenced
+// 4,000 times in a caption would take many seconds and most of the memory to read. The file is
+// refused before any entity is declared, and the message names it.
+TEST_F(DefinitionFile, DoctypeIsRefusedNamingTheFile) {
+  std::string refs;
+  for (int i = 0; i < 4000; ++i) refs += "&e;";
+  std::string xml =
+      Dod(kMainView, std::string("<Fields><Field TblAlias=\"v\" Name=\"ID\" Caption=\"") + refs +
+                         "\"/></Fields>");
+  xml.insert(xml.find('\n') + 1,
+             "<!DOCTYPE Definition [\n<!ENTITY e \"" + std::string(50000, 'x') + "\">\n]>\n");
+  const auto raised = Raised([&] { Load(xml); });
+  EXPECT_EQ("EXMLDocError", raised.first);
+  EXPECT_EQ("XML-Datei '" + FileName +
+                "', Zeile 2: Eine Dokumenttypdeklaration (<!DOCTYPE>) ist nicht erlaubt",
+            raised.second);
+  EXPECT_EQ(0, Def.TableCount());
+}
+
 TEST_F(DefinitionFile, RelativeFileNameResolvesAgainstTheCurrentFolder) {
   WriteFile("defRelative.dod", Dod(kMainView));
   char previous[4096];

@@ -75,14 +75,26 @@ std::string LoadFileToString(const std::string& AFileName) {
     return EFOpenError("Datei " + AFileName + " kann nicht geöffnet werden. " +
                        std::strerror(AError));
   };
-  int fd = open(AFileName.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) throw fail(errno);
-  // A folder opens for reading too and would read as an empty file.
+  // Only regular files are read: a device such as /dev/zero never ends, a pipe blocks the
+  // open until a writer comes. They are refused before opening (opening some devices does
+  // something), and again on the opened file in case the name was replaced meanwhile; the open
+  // does not wait for a pipe's writer. A folder would read as an empty file.
+  auto refuse = [&](const struct stat& AStat) {
+    if (S_ISDIR(AStat.st_mode)) return fail(EISDIR);
+    return EFOpenError("Datei " + AFileName + " kann nicht geöffnet werden. Keine reguläre Datei");
+  };
   struct stat st {};
-  if (fstat(fd, &st) != 0 || S_ISDIR(st.st_mode)) {
-    int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+  if (stat(AFileName.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) throw refuse(st);
+  int fd = open(AFileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+  if (fd < 0) throw fail(errno);
+  if (fstat(fd, &st) != 0) {
+    int error = errno;
     close(fd);
     throw fail(error);
+  }
+  if (!S_ISREG(st.st_mode)) {
+    close(fd);
+    throw refuse(st);
   }
   std::string data;
   char buf[65536];

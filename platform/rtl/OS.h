@@ -20,7 +20,7 @@ std::string ExtractFilePath(const std::string& AFileName);
 std::string ExtractFileName(const std::string& AFileName);
 std::string ExtractFileExt(const std::string& AFileName);
 // Reads a whole file as bytes; raises EFOpenError naming the file when it cannot be opened or
-// read, or is a folder.
+// read, or is no regular file (a folder, a device, a pipe; also behind a link).
 std::string LoadFileToString(const std::string& AFileName);
 // Writes a whole file; raises EFCreateError when it cannot be created.
 void SaveStringToFile(const std::string& AFileName, const std::string& AContent);

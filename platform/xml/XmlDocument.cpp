@@ -1,7 +1,9 @@
 #include "platform/xml/XmlDocument.h"
 
+#include <libxml/SAX2.h>
 #include <libxml/encoding.h>
 #include <libxml/parser.h>
+#include <libxml/parserInternals.h>
 #include <libxml/tree.h>
 #include <libxml/xmlerror.h>
 #include <libxml/xmlsave.h>
@@ -105,15 +107,16 @@ struct TParseErrors {
   std::string Reason;
 };
 
-void OnParseError(void* AUserData, xmlErrorPtr AError) {
-  auto* ctxt = static_cast<xmlParserCtxtPtr>(AUserData);
-  auto* errors = static_cast<TParseErrors*>(ctxt->_private);
-  if (errors == nullptr || errors->Found || AError->level < XML_ERR_ERROR) return;
-  errors->Found = true;
-  errors->Line = AError->line;
-  // libxml2 reasons end in a line feed and may span lines ("Bytes: 0x..."): make them one line.
+const char* const kNoDoctype = "Eine Dokumenttypdeklaration (<!DOCTYPE>) ist nicht erlaubt";
+
+TParseErrors* ErrorsOf(void* ACtxt) {
+  return static_cast<TParseErrors*>(static_cast<xmlParserCtxtPtr>(ACtxt)->_private);
+}
+
+// libxml2 reasons end in a line feed and may span lines ("Bytes: 0x..."): made one line.
+std::string OneLine(const char* AMessage) {
   std::string reason;
-  for (char c : S(reinterpret_cast<const xmlChar*>(AError->message))) {
+  for (char c : S(reinterpret_cast<const xmlChar*>(AMessage))) {
     if (c == '\n' || c == '\r') {
       if (!reason.empty() && reason.back() != ' ') reason += ' ';
     } else {
@@ -121,7 +124,63 @@ void OnParseError(void* AUserData, xmlErrorPtr AError) {
     }
   }
   while (!reason.empty() && reason.back() == ' ') reason.pop_back();
-  errors->Reason = reason;
+  return reason;
+}
+
+bool Mentions(const std::string& AText, const char* APart) {
+  return AText.find(APart) != std::string::npos;
+}
+
+// The reason for the user. Faults libxml2 words in its own terms (a parser option to set, a
+// grammar production's name) get the library's words; the others keep libxml2's text.
+std::string Reason(const xmlParserCtxt* ACtxt, const xmlError* AError) {
+  std::string text = OneLine(AError->message);
+  // Any fault inside a document type declaration: the declaration itself is refused.
+  if (ACtxt->inSubset != 0) return kNoDoctype;
+  switch (AError->code) {
+    case XML_ERR_INTERNAL_ERROR:
+      if (static_cast<unsigned>(ACtxt->nameNr) > xmlParserMaxDepth)
+        return "Elemente sind tiefer als " + std::to_string(xmlParserMaxDepth) +
+               " Ebenen verschachtelt";
+      break;
+    case XML_ERR_NAME_TOO_LONG:
+      return "Ein Name ist länger als " + std::to_string(XML_MAX_NAME_LENGTH) + " Zeichen";
+    case XML_ERR_ATTRIBUTE_NOT_FINISHED:
+      if (Mentions(text, "too long"))
+        return "Ein Attributwert ist länger als " + std::to_string(XML_MAX_TEXT_LENGTH) +
+               " Zeichen";
+      break;
+    case XML_ERR_NO_MEMORY:
+      if (Mentions(text, "huge text node"))
+        return "Ein Text ist länger als " + std::to_string(XML_MAX_TEXT_LENGTH) + " Zeichen";
+      break;
+    default:
+      break;
+  }
+  return text;
+}
+
+void OnParseError(void* AUserData, xmlErrorPtr AError) {
+  TParseErrors* errors = ErrorsOf(AUserData);
+  if (errors == nullptr || errors->Found || AError->level < XML_ERR_ERROR) return;
+  errors->Found = true;
+  errors->Line = AError->line;
+  errors->Reason = Reason(static_cast<xmlParserCtxtPtr>(AUserData), AError);
+}
+
+// Called once the name of a document type declaration is read, before its internal subset. The
+// library's files need none, and the entities one declares can make a small file expand beyond
+// any bound (libxml2's own guard misses references in attribute values): the parse stops here,
+// before any entity is declared.
+void OnDoctype(void* AUserData, const xmlChar*, const xmlChar*, const xmlChar*) {
+  auto* ctxt = static_cast<xmlParserCtxtPtr>(AUserData);
+  TParseErrors* errors = ErrorsOf(ctxt);
+  if (errors != nullptr && !errors->Found) {
+    errors->Found = true;
+    errors->Line = xmlSAX2GetLineNumber(ctxt);
+    errors->Reason = kNoDoctype;
+  }
+  xmlStopParser(ctxt);
 }
 
 struct TCtxtFree {
@@ -138,7 +197,9 @@ std::shared_ptr<TXMLDocHolder> Parse(const std::string& AData, const std::string
   TParseErrors errors;
   ctxt->_private = &errors;
   ctxt->sax->serror = OnParseError;
-  // No network and no external DTD or entity loading: definition files come from anywhere.
+  ctxt->sax->internalSubset = OnDoctype;
+  // No network and no external DTD or entity loading: definition files come from anywhere. A
+  // document type declaration is refused by OnDoctype.
   int options = XML_PARSE_NONET | XML_PARSE_NOBLANKS | XML_PARSE_NOERROR | XML_PARSE_NOWARNING |
                 AExtraOptions;
   xmlDocPtr doc = xmlCtxtReadMemory(ctxt.get(), AData.data(), static_cast<int>(AData.size()),

@@ -127,7 +127,9 @@ class TXMLDocument {
 
   // Parses the file; its XML declaration (or byte-order mark) decides the encoding. Raises
   // EFOpenError when the file cannot be read and EXMLDocError, naming file, line and reason,
-  // when it is no well-formed XML. On failure the document keeps its previous state.
+  // when it is no well-formed XML or holds a document type declaration (none of the library's
+  // files needs one, and its entities could expand a small file without bound). On failure the
+  // document keeps its previous state.
   void LoadFromFile(const std::string& AFileName);
   // Writes the document in its declared encoding (UTF-8 when none is declared). Raises
   // EXMLDocError when inactive and EFCreateError when the file cannot be written.

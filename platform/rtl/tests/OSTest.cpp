@@ -95,6 +95,23 @@ TEST_F(OSFolderTest, LoadFileToStringRefusesAFolderNamingIt) {
   }
 }
 
+// A device or a pipe would be read forever (or block the open): only regular files are read,
+// also through a link.
+TEST_F(OSFolderTest, LoadFileToStringRefusesWhatIsNoRegularFile) {
+  const std::string fifo = FDir + "pipe";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+  const std::string link = FDir + "zero.txt";
+  ASSERT_EQ(symlink("/dev/zero", link.c_str()), 0);
+  for (const std::string& file : {std::string("/dev/zero"), std::string("/dev/null"), fifo, link}) {
+    try {
+      LoadFileToString(file);
+      ADD_FAILURE() << "no exception for " << file;
+    } catch (const EFOpenError& e) {
+      EXPECT_EQ(e.Message(), "Datei " + file + " kann nicht geöffnet werden. Keine reguläre Datei");
+    }
+  }
+}
+
 TEST(OS, FileNameParts) {
   EXPECT_EQ(ExtractFilePath("/apps/stock/Bin/qelShowcase"), "/apps/stock/Bin/");
   EXPECT_EQ(ExtractFilePath("qelShowcase"), "");

@@ -151,6 +151,81 @@ TEST_F(XmlDocumentTest, EntityExpansionBombIsRejected) {
   EXPECT_THROW(doc.LoadFromXML(text), EXMLDocError);
 }
 
+// One internal entity of 50 KB referenced 4,000 times in an attribute: libxml2's own guard lets
+// it through and expands it to 200 MB, joining the value piece by piece. The declaration is
+// refused before any entity is declared.
+TEST_F(XmlDocumentTest, AttributeEntityBombIsRefusedBeforeExpansion) {
+  std::string refs;
+  for (int i = 0; i < 4000; ++i) refs += "&e;";
+  const std::string text = "<?xml version=\"1.0\"?>\n<!DOCTYPE DataObject [\n<!ENTITY e \"" +
+                           std::string(50000, 'x') + "\">\n]>\n<DataObject Caption=\"" + refs +
+                           "\"/>\n";
+  const std::string file = Write("invBomb.dod", text);
+  TXMLDocument doc;
+  try {
+    doc.LoadFromFile(file);
+    ADD_FAILURE() << "bomb loaded";
+  } catch (const EXMLDocError& e) {
+    EXPECT_EQ(e.Message(), "XML-Datei '" + file +
+                               "', Zeile 2: Eine Dokumenttypdeklaration (<!DOCTYPE>) ist nicht "
+                               "erlaubt");
+  }
+  try {
+    doc.LoadFromXML(text);
+    ADD_FAILURE() << "bomb loaded from text";
+  } catch (const EXMLDocError& e) {
+    EXPECT_EQ(e.Message(),
+              "XML-Text, Zeile 2: Eine Dokumenttypdeklaration (<!DOCTYPE>) ist nicht erlaubt");
+  }
+  EXPECT_FALSE(doc.Active());
+}
+
+// Faults that libxml2 describes in its own terms ("use XML_PARSE_HUGE option", a grammar
+// production's name) are told in the library's words, with file and line.
+TEST_F(XmlDocumentTest, LimitsAndDoctypeAreToldInOwnWords) {
+  const std::string doctype = "Eine Dokumenttypdeklaration (<!DOCTYPE>) ist nicht erlaubt";
+  std::string deep = "<a>\n\n";
+  for (int i = 0; i < 300; ++i) deep += "<b>";
+  for (int i = 0; i < 300; ++i) deep += "</b>";
+  deep += "\n</a>\n";
+  struct Case {
+    const char* Label;
+    std::string Bytes;
+    int Line;
+    std::string Reason;
+  };
+  const Case cases[] = {
+      {"internal subset", "<?xml version=\"1.0\"?>\n<!DOCTYPE a [\n<!ENTITY e \"x\">\n]>\n<a/>\n",
+       2, doctype},
+      {"external DTD", "<?xml version=\"1.0\"?>\n<!-- c -->\n<!DOCTYPE a SYSTEM \"a.dtd\">\n<a/>\n",
+       3, doctype},
+      {"bare DOCTYPE", "<!DOCTYPE a>\n<a/>\n", 1, doctype},
+      {"DOCTYPE without name", "<?xml version=\"1.0\"?>\n<!DOCTYPE>\n<a/>\n", 2, doctype},
+      {"DOCTYPE without URI", "<?xml version=\"1.0\"?>\n<!DOCTYPE a SYSTEM>\n<a/>\n", 2, doctype},
+      {"deep nesting", deep, 3, "Elemente sind tiefer als 256 Ebenen verschachtelt"},
+      {"long name", "<a>\n<" + std::string(50001, 'b') + "/>\n</a>\n", 2,
+       "Ein Name ist länger als 50000 Zeichen"},
+      {"long attribute", "<a>\n<b c=\"" + std::string(10000001, 'x') + "\"/>\n</a>\n", 2,
+       "Ein Attributwert ist länger als 10000000 Zeichen"},
+      {"long text",
+       "<a>\n" + std::string(6000000, 'x') + "&amp;" + std::string(6000000, 'x') + "</a>\n", 2,
+       "Ein Text ist länger als 10000000 Zeichen"},
+  };
+  for (const Case& c : cases) {
+    std::string file = Write("bad.xml", c.Bytes);
+    TXMLDocument doc;
+    try {
+      doc.LoadFromFile(file);
+      ADD_FAILURE() << "no error for " << c.Label;
+    } catch (const EXMLDocError& e) {
+      EXPECT_EQ(e.Message(),
+                "XML-Datei '" + file + "', Zeile " + std::to_string(c.Line) + ": " + c.Reason)
+          << c.Label;
+    }
+    EXPECT_FALSE(doc.Active()) << c.Label;
+  }
+}
+
 TEST_F(XmlDocumentTest, NewDocumentSavesIndentedAndLoadsBack) {
   TXMLDocument doc;
   doc.SetOptions(doNodeAutoIndent);
