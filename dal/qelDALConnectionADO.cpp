@@ -29,6 +29,22 @@ const struct TADOMSSQLRegistration {
   TADOMSSQLRegistration() { qelDALRegisterADOMSSQL(); }
 } gADOMSSQLRegistration;
 
+// A value of the ADO connection string: in double quotes (a quote doubled inside) when it holds a
+// ";" or would lose its first quote or surrounding blanks, so a setting such as
+// "User ID=sa;Data Source=otherhost" stays one value and cannot add parts of its own.
+std::string ADOValue(const std::string& AValue) {
+  const bool plain = AValue.find(';') == std::string::npos &&
+                     (AValue.empty() || (AValue.front() != '"' && AValue.front() != '\'' &&
+                                         AValue.front() != ' ' && AValue.back() != ' '));
+  if (plain) return AValue;
+  std::string r = "\"";
+  for (char c : AValue) {
+    if (c == '"') r += '"';
+    r += c;
+  }
+  return r + "\"";
+}
+
 std::string Bracketed(std::string_view AName) {
   std::string r = "[";
   for (char c : AName) {
@@ -191,16 +207,28 @@ void TqelDALConnectionADO::InternalOpen(const std::string& ASQL) {
 // ---------------------------------------------------------------------------------------------
 // TqelDALConnectionADO_MSSQL
 
+void TqelDALConnectionADO_MSSQL::ParametersApply() {
+  for (const char* key : {"Password", "Pwd"})
+    if (!Parameters().Values(key).empty())
+      throw EqelDALConnection(
+          this,
+          std::string("SQL Server: das Kennwort gehört nicht in die Konfiguration (Schlüssel ") +
+              key + "); das Programm übergibt es aus der Umgebungsvariablen " +
+              cADOPasswordVariable +
+              " an den Treiber, oder es steht in der ODBC-Datenquelle (Provider=MSDASQL)");
+  TqelDALConnectionADO::ParametersApply();
+}
+
 std::string TqelDALConnectionADO_MSSQL::ConnectionStringBuild() {
   const TStringList& p = Parameters();
-  return "Provider=" + p.Values("Provider") + ";" +                            //
-         "Integrated Security=" + p.Values("Integrated Security") + ";" +      //
-         "Persist Security Info=" + p.Values("Persist Security Info") + ";" +  //
-         "User ID=" + p.Values("User ID") + ";" +                              //
-         "Initial Catalog=" + ActiveDatabase() + ";" +                         //
-         "Data Source=" + p.Values("Data Source") + ";" +                      //
-         "Initial File Name=" + p.Values("Initial File Name") + ";" +          //
-         "Server SPN=" + p.Values("Server SPN");
+  return "Provider=" + ADOValue(p.Values("Provider")) + ";" +                            //
+         "Integrated Security=" + ADOValue(p.Values("Integrated Security")) + ";" +      //
+         "Persist Security Info=" + ADOValue(p.Values("Persist Security Info")) + ";" +  //
+         "User ID=" + ADOValue(p.Values("User ID")) + ";" +                              //
+         "Initial Catalog=" + ADOValue(ActiveDatabase()) + ";" +                         //
+         "Data Source=" + ADOValue(p.Values("Data Source")) + ";" +                      //
+         "Initial File Name=" + ADOValue(p.Values("Initial File Name")) + ";" +          //
+         "Server SPN=" + ADOValue(p.Values("Server SPN"));
 }
 
 std::string TqelDALConnectionADO_MSSQL::InitialDatabase() const {

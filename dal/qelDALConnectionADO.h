@@ -112,10 +112,15 @@ class TqelDALConnectionADO_MSSQL : public TqelDALConnectionADO {
 
   // The eight parts Provider, Integrated Security, Persist Security Info, User ID, Initial
   // Catalog (the active database), Data Source, Initial File Name and Server SPN, each present
-  // even when empty, separated by ";". There is no password part.
+  // even when empty, separated by ";". A value holding ";" (or starting with a quote or blank)
+  // is quoted ("..." with quotes doubled), so it stays one value. There is no password part.
   std::string ConnectionStringBuild() override;
 
  protected:
+  // Raises EqelDALConnection, without showing it, when the section holds a password (Password
+  // or Pwd): the password comes from the environment variable named by cADOPasswordVariable or
+  // from an ODBC data source, never from the configuration. Then as the base.
+  void ParametersApply() override;
   void TranStartExecute() override;
   void TranCommitExecute() override;
   // "rollback tran"; when it fails and aOrigException is given, the original exception is

@@ -67,6 +67,16 @@ void RaiseStatus(Firebird::IStatus* AStatus) {
   throw EIBError(StatusText(AStatus), code);
 }
 
+bool StatusHasError(Firebird::IStatus* AStatus, intptr_t ACode) {
+  const intptr_t* p = AStatus->getErrors();
+  while (p && *p != isc_arg_end) {
+    const intptr_t type = *p++;
+    if (type == isc_arg_gds && *p == ACode) return true;
+    p += type == isc_arg_cstring ? 2 : 1;  // a counted string has its length and its text
+  }
+  return false;
+}
+
 void CheckNoNul(const std::string& AText) {
   size_t at = AText.find('\0');
   if (at != std::string::npos)

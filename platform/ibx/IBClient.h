@@ -26,6 +26,9 @@ void PrepareLockFolder();
 std::string StatusText(Firebird::IStatus* AStatus);
 // Raises EIBError with the status vector's text and first error code.
 [[noreturn]] void RaiseStatus(Firebird::IStatus* AStatus);
+// Whether the status vector holds the error code anywhere, not only first: the engine often
+// reports a general error (isc_io_error) before the one that tells the cause.
+bool StatusHasError(Firebird::IStatus* AStatus, intptr_t ACode);
 
 // Raises EIBError when a statement text holds a NUL character: the engine ends a statement
 // there even when it is given the length, so "delete from T<NUL> where ..." would run as

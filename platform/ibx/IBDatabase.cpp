@@ -189,8 +189,20 @@ void TIBDatabase::AttachWith(const std::vector<unsigned char>& ADpb, bool ACreat
     TStatus st;
     auto* dpb = ADpb.empty() ? nullptr : ADpb.data();
     auto len = static_cast<unsigned>(ADpb.size());
-    FAttachment = ACreate ? Dispatcher()->createDatabase(&st, FDatabaseName.c_str(), len, dpb)
-                          : Dispatcher()->attachDatabase(&st, FDatabaseName.c_str(), len, dpb);
+    try {
+      FAttachment = ACreate ? Dispatcher()->createDatabase(&st, FDatabaseName.c_str(), len, dpb)
+                            : Dispatcher()->attachDatabase(&st, FDatabaseName.c_str(), len, dpb);
+    } catch (const Firebird::FbException& e) {
+      // The embedded engine of another process holds the file; the engine's own words for it
+      // ("incompatible engine instance") do not tell the user what to do.
+      if (StatusHasError(e.getStatus(), isc_already_opened))
+        throw EIBError("Die Datenbank " + FDatabaseName +
+                           " wird von einem anderen Programm benutzt; sie kann erst geöffnet "
+                           "werden, wenn dieses Programm sie geschlossen hat oder beendet ist.\n" +
+                           StatusText(e.getStatus()),
+                       isc_already_opened);
+      throw;
+    }
   });
   ++FAttachCount;
 }

@@ -198,8 +198,20 @@ int Digits(const char* p, int n) {
   return v;
 }
 
+// A date or time stamp the server holds but the platform cannot (years of more than four
+// digits, BC, infinity) is named as such, in the server's own form the user recognises.
+void CheckDateInRange(const TColumn& AColumn, std::string_view AText) {
+  size_t digits = 0;
+  while (digits < AText.size() && AText[digits] >= '0' && AText[digits] <= '9') ++digits;
+  const bool longYear = digits > 4 && digits < AText.size() && AText[digits] == '-';
+  if (longYear || AText.ends_with(" BC") || AText == "infinity" || AText == "-infinity")
+    throw EPQError("Das Datum " + std::string(AText) + " der Spalte " + AColumn.Name +
+                   " liegt außerhalb des unterstützten Bereichs 0001-01-01 bis 9999-12-31");
+}
+
 // "yyyy-mm-dd" as the platform's day number; years of more digits, BC and infinity raise.
 double ParseDate(const TColumn& AColumn, std::string_view AText) {
+  CheckDateInRange(AColumn, AText);
   if (AText.size() < 10 || AText[4] != '-' || AText[7] != '-') BadValue(AColumn, AText);
   const int y = Digits(AText.data(), 4), m = Digits(AText.data() + 5, 2),
             d = Digits(AText.data() + 8, 2);
@@ -287,6 +299,7 @@ struct TPQQuery::TState {
           break;
         case TDecode::dDate:
           // Anything after the day ("BC") would change the date, not decorate it.
+          CheckDateInRange(c, text);
           if (text.size() != 10) BadValue(c, text);
           ARow.push_back(Variant::FromDateTime(ParseDate(c, text)));
           break;

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdio>
 #include <ctime>
 #include <vector>
 
@@ -124,8 +125,26 @@ bool IsDateTimeInRange(TDateTime AValue) {
 }
 
 void CheckDateTimeRange(TDateTime AValue) {
-  if (!IsDateTimeInRange(AValue))
-    throw EConvertError("'" + FloatToStr(AValue, '.') + "' ist kein gültiges Datum und Uhrzeit");
+  if (IsDateTimeInRange(AValue)) return;
+  // A day number means nothing to the user; the date it stands for does, as far as it has one
+  // (the bound keeps the year an int, and excludes NaN and infinity).
+  if (std::fabs(AValue) < 1e10) {
+    int64_t days = static_cast<int64_t>(std::trunc(AValue)) + kEpochOffset;
+    // Before 0001-01-01 whole 400-year cycles (of equal length) are added and taken off again.
+    const int64_t cycles = days < 0 ? -days / 146097 + 1 : 0;
+    int y, m, d;
+    CivilFromDays(days + cycles * 146097, y, m, d);
+    y -= static_cast<int>(cycles * 400);
+    char buf[48];
+    // Year 0 is 1 BC.
+    if (y >= 1)
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
+    else
+      std::snprintf(buf, sizeof buf, "%04d-%02d-%02d v. Chr.", 1 - y, m, d);
+    throw EConvertError(std::string("Das Datum ") + buf + " liegt außerhalb des unterstützten " +
+                        "Bereichs 0001-01-01 bis 9999-12-31");
+  }
+  throw EConvertError("'" + FloatToStr(AValue, '.') + "' ist kein gültiges Datum und Uhrzeit");
 }
 
 int DayOfWeek(TDateTime ADate) {

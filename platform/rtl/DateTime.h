@@ -20,7 +20,9 @@ void DecodeTime(TDateTime ATime, int& AHour, int& AMin, int& ASec, int& AMSec);
 // or infinity).
 bool IsDateTimeInRange(TDateTime AValue);
 // Raises EConvertError unless IsDateTimeInRange(AValue): for writers of date texts that must
-// not turn a value without a date into "0000-00-00".
+// not turn a value without a date into "0000-00-00". The message shows the date the value
+// stands for ("Das Datum 10000-01-01 liegt außerhalb des unterstützten Bereichs ..."), or the
+// number itself when it stands for none (NaN, infinity, beyond ten thousand million days).
 void CheckDateTimeRange(TDateTime AValue);
 bool IsLeapYear(int AYear);
 int DaysInMonth(int AYear, int AMonth);

@@ -12,6 +12,12 @@ TIniFile::TIniFile(std::string AFileName) : FFileName(std::move(AFileName)) {
   buf << in.rdbuf();
   std::string text = buf.str();
   if (text.compare(0, 3, "\xEF\xBB\xBF") == 0) text.erase(0, 3);
+  const bool utf16Mark = text.compare(0, 2, "\xFF\xFE") == 0 || text.compare(0, 2, "\xFE\xFF") == 0;
+  if (utf16Mark || text.find('\0') != std::string::npos)
+    throw EIniFileError(
+        "Die Konfigurationsdatei '" + FFileName + "' " +
+        (utf16Mark ? "ist als UTF-16 gespeichert" : "enthält NUL-Bytes (als UTF-16 gespeichert?)") +
+        "; sie muss als UTF-8 gespeichert werden");
 
   TStringList lines;
   lines.SetText(text);

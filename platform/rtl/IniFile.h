@@ -3,10 +3,18 @@
 // a value is the text after "=" to the end of its line, trimmed of surrounding blanks. Lines
 // starting with ";" are comments. UTF-8 with or without byte-order mark. A missing file reads as
 // a file without sections. The file is read once, when the object is created.
+//
+// A file saved as UTF-16 (a UTF-16 byte-order mark, or NUL bytes anywhere) is refused with
+// EIniFileError naming the file: read as UTF-8 it would have no sections at all, and every
+// setting would look missing.
 
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+#include "platform/rtl/Exception.h"
+
+QEL_DECLARE_EXCEPTION(EIniFileError, Exception);  // a file that is no UTF-8 text
 
 class TIniFile {
  public:

@@ -3,11 +3,14 @@
 // keep-connection, the rollback failure).
 
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <functional>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "dal/qelDALQueryADO.h"
 #include "dal/tests/ado/qelDALADOTestSupport.h"
@@ -54,7 +57,6 @@ TEST(ADOMSSQLConnectionString, TakesTheCatalogFromTheActiveDatabaseAndNoPassword
   p.SetValues("Data Source", "db1\\SQL2019");
   p.SetValues("Initial File Name", "x.mdf");
   p.SetValues("Server SPN", "MSSQLSvc/db1");
-  p.SetValues("Password", "Secret");
   connection->Setup();
   EXPECT_EQ(connection->InitialDatabase(), "qelV2Dev");
   EXPECT_EQ(connection->ADOConnection().ConnectionString(),
@@ -64,6 +66,111 @@ TEST(ADOMSSQLConnectionString, TakesTheCatalogFromTheActiveDatabaseAndNoPassword
   connection->SetActiveDatabase("other");
   EXPECT_EQ(connection->ActiveDatabase(), "other");
   EXPECT_NE(connection->ConnectionStringBuild().find(";Initial Catalog=other;"), std::string::npos);
+}
+
+// Settings of a section and the ODBC connection string they give: every value stays the value
+// of its own key, whatever it holds.
+struct SettingsCase {
+  const char* Name;
+  std::vector<std::pair<const char*, const char*>> Settings;
+  const char* ODBC;
+};
+
+void PrintTo(const SettingsCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+const SettingsCase kSettings[] = {
+    {"PlainValues",
+     {{"Provider", "SQLOLEDB"}, {"User ID", "sa"}, {"Data Source", "db1,1433"}},
+     "DRIVER=FreeTDS;SERVER=db1;PORT=1433;UID=sa;ClientCharset=UTF-8"},
+    {"SemicolonInTheLoginAddsNoServer",
+     {{"User ID", "sa;Data Source=otherhost"}, {"Data Source", "db1"}},
+     "DRIVER=FreeTDS;SERVER=db1;UID={sa;Data Source=otherhost};ClientCharset=UTF-8"},
+    {"SemicolonInTheLoginWithoutServerAddsNone",
+     {{"User ID", "sa;Data Source=otherhost"}},
+     "DRIVER=FreeTDS;UID={sa;Data Source=otherhost};ClientCharset=UTF-8"},
+    {"SemicolonInTheProviderAddsNoODBCKey",
+     {{"Provider", "ODBC Driver 18 for SQL Server;SERVER=otherhost"}, {"Data Source", "db1"}},
+     "DRIVER={ODBC Driver 18 for SQL Server;SERVER=otherhost};SERVER=db1"},
+    {"SemicolonInTheServerSwitchesNoSecurity",
+     {{"Data Source", "db1;Integrated Security=SSPI"}, {"User ID", "app"}},
+     "DRIVER=FreeTDS;SERVER={db1;Integrated Security=SSPI};UID=app;ClientCharset=UTF-8"},
+    {"QuotesAndBracesStayInside",
+     {{"User ID", "\"a\";b}c"}, {"Initial File Name", "'x'"}, {"Server SPN", "{s}=1"}},
+     "DRIVER=FreeTDS;UID={\"a\";b}}c};AttachDBFileName='x';ServerSPN={{s}}=1};"
+     "ClientCharset=UTF-8"},
+    {"SurroundingBlanksAreKept",
+     {{"User ID", " sa "}},
+     "DRIVER=FreeTDS;UID={ sa };ClientCharset=UTF-8"},
+    {"DSNNameWithSemicolon",
+     {{"Provider", "MSDASQL"}, {"Data Source", "dev;DRIVER=/tmp/evil.so"}},
+     "DSN={dev;DRIVER=/tmp/evil.so}"},
+};
+
+class ADOMSSQLSettings : public testing::TestWithParam<SettingsCase> {};
+
+TEST_P(ADOMSSQLSettings, GiveEachValueToItsOwnKey) {
+  auto connection = NewConnection();
+  for (const auto& [key, value] : GetParam().Settings)
+    connection->Parameters().SetValues(key, value);
+  connection->Setup();
+  EXPECT_EQ(ODBCConnectionString(connection->ADOConnection().ConnectionString(), ""),
+            GetParam().ODBC);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, ADOMSSQLSettings, testing::ValuesIn(kSettings),
+                         [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// The active database goes into the connection string too.
+TEST(ADOMSSQLSettings, ASemicolonInTheActiveDatabaseStaysInside) {
+  auto connection = NewConnection();
+  connection->Parameters().SetValues("Data Source", "db1");
+  connection->Setup();
+  connection->SetActiveDatabase("x;SERVER=otherhost");
+  EXPECT_EQ(ODBCConnectionString(connection->ConnectionStringBuild(), ""),
+            "DRIVER=FreeTDS;SERVER=db1;DATABASE={x;SERVER=otherhost};ClientCharset=UTF-8");
+}
+
+TEST(ADOMSSQLSettings, APasswordInTheSectionIsRefusedWithoutShowingIt) {
+  for (const char* key : {"Password", "Pwd", "PASSWORD"}) {
+    auto connection = NewConnection();
+    connection->Parameters().SetValues("User ID", "sa");
+    connection->Parameters().SetValues(key, "geheim-4711");
+    try {
+      connection->Setup();
+      ADD_FAILURE() << key << " accepted";
+    } catch (const EqelDALConnection& e) {
+      EXPECT_EQ(e.Message().find("geheim-4711"), std::string::npos) << e.Message();
+      EXPECT_NE(e.Message().find(cADOPasswordVariable), std::string::npos) << e.Message();
+    }
+  }
+  // An empty key holds no password and is no reason to refuse the section.
+  auto connection = NewConnection();
+  connection->Parameters().SetValues("Password", "");
+  EXPECT_NO_THROW(connection->Setup());
+}
+
+// A login whose name tries to add a server: the connect fails (nothing listens on port 1), and
+// no message shows the password from the environment.
+TEST(ADOMSSQLSettings, AFailedConnectWithAnInjectedServerNeverShowsThePassword) {
+  const char* old = std::getenv(cADOPasswordVariable);
+  const std::string saved = old ? old : "";
+  setenv(cADOPasswordVariable, "Pa55;word}", 1);
+  auto connection = NewConnection();
+  connection->Parameters().SetValues("User ID", "sa;Data Source=127.0.0.2,1");
+  connection->Parameters().SetValues("Data Source", "127.0.0.1,1");
+  connection->Setup();
+  try {
+    connection->Open();
+    ADD_FAILURE() << "connected to a port without server";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message().find("Pa55"), std::string::npos) << e.Message();
+  }
+  if (old)
+    setenv(cADOPasswordVariable, saved.c_str(), 1);
+  else
+    unsetenv(cADOPasswordVariable);
 }
 
 TEST(ADOMSSQLLiterals, HaveTheDialectsForms) {

@@ -219,6 +219,31 @@ TEST_F(PGQuery, DatesWithoutAPlatformValueRaise) {
             EncodeDate(2024, 3, 15) + EncodeTime(8, 0, 0, 0));
 }
 
+// A date the server holds beyond the platform's years 0001..9999 is named as a date outside the
+// supported range, in a form the user recognises, with its column.
+TEST_F(PGQuery, DatesOutsideTheSupportedYearsAreNamed) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"'10000-01-01'::date", "Das Datum 10000-01-01 der Spalte d liegt außerhalb"},
+      {"'5874897-12-31'::date", "Das Datum 5874897-12-31 der Spalte d liegt außerhalb"},
+      {"'0044-03-15 BC'::date", "Das Datum 0044-03-15 BC der Spalte d liegt außerhalb"},
+      {"'infinity'::date", "Das Datum infinity der Spalte d liegt außerhalb"},
+      {"'10000-01-01 12:30:00'::timestamp",
+       "Das Datum 10000-01-01 12:30:00 der Spalte d liegt außerhalb"},
+      {"'-infinity'::timestamp", "Das Datum -infinity der Spalte d liegt außerhalb"},
+  };
+  for (const auto& [value, message] : cases) {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    q->SetSQL(std::string("select ") + value + " as d");
+    try {
+      q->Open();
+      ADD_FAILURE() << value << " read as a date";
+    } catch (const EPQError& e) {
+      EXPECT_TRUE(e.Message().starts_with(message)) << e.Message();
+      EXPECT_NE(e.Message().find("0001-01-01 bis 9999-12-31"), std::string::npos) << e.Message();
+    }
+  }
+}
+
 TEST_F(PGQuery, ServerErrorCarriesSQLStateAndNoStatementText) {
   Exec("create table t (id int primary key)");
   Exec("insert into t values (1)");

@@ -1,6 +1,12 @@
 #include "platform/ibx/IBDatabase.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
 
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/tests/IBTestSupport.h"
@@ -87,6 +93,64 @@ TEST(IBDatabase, ReportsTheStatusVectorOfAFailedAttach) {
     EXPECT_EQ(e.IBErrorCode(), 335544344);  // isc_io_error
   }
   EXPECT_FALSE(db.Connected());
+}
+
+// The helper program holding a database attached in a process of its own until it goes away.
+class THoldingProcess {
+ public:
+  explicit THoldingProcess(const std::string& ADatabase) {
+    int input[2], output[2];
+    if (pipe2(input, O_CLOEXEC) != 0 || pipe2(output, O_CLOEXEC) != 0) return;
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_adddup2(&actions, input[0], 0);
+    posix_spawn_file_actions_adddup2(&actions, output[1], 1);
+    std::string program = QEL_IB_HOLD_DATABASE, database = ADatabase;
+    char* argv[] = {program.data(), database.data(), nullptr};
+    if (posix_spawn(&FPid, program.c_str(), &actions, nullptr, argv, environ) != 0) FPid = -1;
+    posix_spawn_file_actions_destroy(&actions);
+    close(input[0]);
+    close(output[1]);
+    FInput = input[1];
+    // The helper writes its line once attached, or ends without it.
+    char c;
+    while (read(output[0], &c, 1) == 1 && c != '\n') FLine += c;
+    close(output[0]);
+  }
+  ~THoldingProcess() {
+    if (FInput >= 0) close(FInput);
+    int status = 0;
+    if (FPid > 0) waitpid(FPid, &status, 0);
+  }
+  bool Attached() const { return FLine == "attached"; }
+
+ private:
+  pid_t FPid = -1;
+  int FInput = -1;
+  std::string FLine;
+};
+
+// The embedded engine of another program holds the database: the message says so in German and
+// names the database, and the engine's own text follows.
+TEST(IBDatabase, ADatabaseInUseByAnotherProgramIsNamed) {
+  TIBTestDatabase db;
+  db.Database->Close();
+  const std::string file = db.Folder.File("test.fdb");
+  THoldingProcess other(file);
+  ASSERT_TRUE(other.Attached()) << "the helper program could not attach " << file;
+  try {
+    db.Database->Open();
+    FAIL() << "attached a database another program holds";
+  } catch (const EIBError& e) {
+    EXPECT_TRUE(e.Message().starts_with("Die Datenbank " + file +
+                                        " wird von einem anderen Programm benutzt"))
+        << e.Message();
+    EXPECT_NE(e.Message().find("\n-Database already opened with engine instance"),
+              std::string::npos)
+        << e.Message();
+    EXPECT_EQ(e.IBErrorCode(), 335545107);  // isc_already_opened
+  }
+  EXPECT_FALSE(db.Database->Connected());
 }
 
 TEST(IBDatabase, ChecksItsSettings) {

@@ -91,8 +91,23 @@ TEST(DateTime, RangeCheckAcceptsTheYears1To9999Only) {
     const char* Message;
   };
   const Case outside[] = {
-      {first - 1, "'-693594' ist kein gültiges Datum und Uhrzeit"},
-      {last + 1, "'2958466' ist kein gültiges Datum und Uhrzeit"},
+      {first - 1,
+       "Das Datum 0001-12-31 v. Chr. liegt außerhalb des unterstützten Bereichs 0001-01-01 bis "
+       "9999-12-31"},
+      {last + 1,
+       "Das Datum 10000-01-01 liegt außerhalb des unterstützten Bereichs 0001-01-01 bis "
+       "9999-12-31"},
+      {last + 1.5,
+       "Das Datum 10000-01-01 liegt außerhalb des unterstützten Bereichs 0001-01-01 bis "
+       "9999-12-31"},
+      // The last day PostgreSQL holds; 400 years always have 146097 days.
+      {EncodeDate(9697, 12, 31) + 14663.0 * 146097,
+       "Das Datum 5874897-12-31 liegt außerhalb des unterstützten Bereichs 0001-01-01 bis "
+       "9999-12-31"},
+      // 15 March 44 BC is year -43 of the proleptic calendar, 400 years before 357.
+      {EncodeDate(357, 3, 15) - 146097,
+       "Das Datum 0044-03-15 v. Chr. liegt außerhalb des unterstützten Bereichs 0001-01-01 bis "
+       "9999-12-31"},
       {1e300, "'1E300' ist kein gültiges Datum und Uhrzeit"},
       {std::nan(""), "'NAN' ist kein gültiges Datum und Uhrzeit"},
       {HUGE_VAL, "'INF' ist kein gültiges Datum und Uhrzeit"},

@@ -94,6 +94,44 @@ TEST_F(IniFileTest, ByteOrderMarkIsSkipped) {
   }
 }
 
+// The text "[A]\nK=1\n" as UTF-16 in either byte order, with or without byte-order mark.
+std::string Utf16(bool ABigEndian, bool AMark) {
+  std::string ascii = "[A]\nK=1\n", r;
+  if (AMark) r = ABigEndian ? "\xFE\xFF" : "\xFF\xFE";
+  for (char c : ascii) r += ABigEndian ? std::string{'\0', c} : std::string{c, '\0'};
+  return r;
+}
+
+// A file saved as UTF-16 would read as a file without sections, and every setting would look
+// missing; it is refused, naming the file and the encoding it needs.
+TEST_F(IniFileTest, Utf16IsRefusedNamingTheFile) {
+  struct Case {
+    const char* Name;
+    std::string Content;
+    const char* Says;
+  };
+  const Case cases[] = {
+      {"LittleEndianWithMark", Utf16(false, true), "ist als UTF-16 gespeichert"},
+      {"BigEndianWithMark", Utf16(true, true), "ist als UTF-16 gespeichert"},
+      {"LittleEndianWithoutMark", Utf16(false, false), "enthält NUL-Bytes"},
+      {"BigEndianWithoutMark", Utf16(true, false), "enthält NUL-Bytes"},
+      {"MarkAloneIsNoEmptyFile", "\xFF\xFE", "ist als UTF-16 gespeichert"},
+      {"NulInAUtf8File", std::string("[A]\nK=a\0b\n", 10), "enthält NUL-Bytes"},
+  };
+  for (const Case& c : cases) {
+    const std::string name = Write(c.Content);
+    try {
+      TIniFile ini(name);
+      ADD_FAILURE() << c.Name << " read with sections " << ini.ReadSections().size();
+    } catch (const EIniFileError& e) {
+      EXPECT_NE(e.Message().find("'" + name + "'"), std::string::npos) << c.Name;
+      EXPECT_NE(e.Message().find(c.Says), std::string::npos) << c.Name << ": " << e.Message();
+      EXPECT_NE(e.Message().find("muss als UTF-8 gespeichert werden"), std::string::npos)
+          << c.Name << ": " << e.Message();
+    }
+  }
+}
+
 TEST_F(IniFileTest, MissingFileHasNoSections) {
   TIniFile ini(FDir + "nothing.ini");
   EXPECT_EQ(ini.FileName(), FDir + "nothing.ini");
