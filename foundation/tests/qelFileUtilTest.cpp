@@ -10,6 +10,7 @@
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/OS.h"
+#include "platform/rtl/tests/TestFolder.h"
 
 namespace {
 
@@ -134,12 +135,7 @@ TEST_F(CreatePathTest, FailureNamesTheFolderAndKeepsWhatWasCreated) {
 TEST_F(CreatePathTest, UserTempPathIsPrivateOnEveryLevel) {
   ASSERT_EQ(chmod(FDir.c_str(), 01777), 0);
   // TMPDIR points at the folder for the test's length.
-  struct TTmpDir {
-    const char* Old = std::getenv("TMPDIR");
-    std::string Saved = Old ? Old : "";
-    explicit TTmpDir(const std::string& APath) { setenv("TMPDIR", APath.c_str(), 1); }
-    ~TTmpDir() { Old ? setenv("TMPDIR", Saved.c_str(), 1) : unsetenv("TMPDIR"); }
-  } tmpDir(FDir);
+  const TqelTmpDirOverride tmpDir(FDir);
   const std::string user = FDir + "/qel-" + std::to_string(geteuid());
   ASSERT_EQ(GetUserTempDirectory(), user + "/");
   EXPECT_NO_THROW(CreateUserTempPath(user + "/KLYT/DOTrace/"));

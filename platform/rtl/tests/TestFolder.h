@@ -40,3 +40,19 @@ inline bool GiveToAnotherUser(const std::string& APath) {
 }
 inline constexpr const char* NoOtherUser =
     "a folder of another user needs root to plant (chown); not root here";
+
+// Points TMPDIR at APath for the object's life, then restores what was there.
+class TqelTmpDirOverride {
+ public:
+  explicit TqelTmpDirOverride(const std::string& APath) {
+    if (const char* old = std::getenv("TMPDIR")) FOld = old, FHad = true;
+    setenv("TMPDIR", APath.c_str(), 1);
+  }
+  ~TqelTmpDirOverride() { FHad ? setenv("TMPDIR", FOld.c_str(), 1) : unsetenv("TMPDIR"); }
+  TqelTmpDirOverride(const TqelTmpDirOverride&) = delete;
+  TqelTmpDirOverride& operator=(const TqelTmpDirOverride&) = delete;
+
+ private:
+  std::string FOld;
+  bool FHad = false;
+};
