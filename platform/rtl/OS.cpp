@@ -47,12 +47,6 @@ bool CreateDir(const std::string& APath, unsigned AMode) {
   return mkdir(APath.c_str(), AMode) == 0;
 }
 
-bool IsOwnDirectory(const std::string& APath) {
-  struct stat st {};
-  return !APath.empty() && lstat(APath.c_str(), &st) == 0 && S_ISDIR(st.st_mode) &&
-         st.st_uid == geteuid();
-}
-
 std::string UserDisplayName(unsigned AUid) {
   const std::string uid = "UID " + std::to_string(AUid);
   long size = sysconf(_SC_GETPW_R_SIZE_MAX);

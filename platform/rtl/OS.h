@@ -16,8 +16,6 @@ bool DirectoryExists(const std::string& APath);
 bool FileExists(const std::string& AFileName);
 // Creates one folder (mode 0777 less the umask, or AMode); false when it cannot be created.
 bool CreateDir(const std::string& APath, unsigned AMode = 0777);
-// True when APath itself (a symbolic link is not followed) is a folder of the running user.
-bool IsOwnDirectory(const std::string& APath);
 // Makes APath (its parent must exist) a folder only the running user can use: creates it with
 // mode 0700, or takes an existing one only when it is itself a folder (no symbolic link) of the
 // user that neither group nor others may write to, and then takes their remaining rights away.
