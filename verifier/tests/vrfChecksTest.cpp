@@ -53,19 +53,26 @@ TEST_F(vrfChecks, TwoRunsAtOnceCountOnlyTheirOwnEntries) {
   const std::filesystem::path tmp = FRoot / "tmp";
   std::filesystem::create_directories(tmp);
   const std::string otherRunFile = (FRoot / "other-run.txt").string();
+  const pid_t test = getpid();
   const pid_t other = fork();
   ASSERT_NE(other, -1);
   if (other == 0) {
-    setenv("TMPDIR", (tmp.string() + "/").c_str(), 1);
-    TqelAppServiceProviderDB provider;
-    provider.SetAppExeName((FRoot / "Bin" / "qelVerifier").string());
-    const std::string file = RunTraceFileName(provider.DOTraceFileName());
-    SaveStringToFile(otherRunFile, file);
-    const timespec pause{0, 200000};  // 0.2 ms
-    for (uint32_t i = 1;; ++i) {
-      DOTraceAppend(file, DOTraceEntryText(Now(), "invDOKVAT", i, "select * from INV_VAT"));
-      nanosleep(&pause, nullptr);
+    // The child never returns into the test program, whatever happens.
+    try {
+      setenv("TMPDIR", (tmp.string() + "/").c_str(), 1);
+      TqelAppServiceProviderDB provider;
+      provider.SetAppExeName((FRoot / "Bin" / "qelVerifier").string());
+      const std::string file = RunTraceFileName(provider.DOTraceFileName());
+      SaveStringToFile(otherRunFile, file);
+      const timespec pause{0, 200000};  // 0.2 ms
+      // Until the test stops it, or ends without doing so.
+      for (uint32_t i = 1; getppid() == test; ++i) {
+        DOTraceAppend(file, DOTraceEntryText(Now(), "invDOKVAT", i, "select * from INV_VAT"));
+        nanosleep(&pause, nullptr);
+      }
+    } catch (...) {
     }
+    _exit(0);
   }
   const int exitCode = RunVerifier("--suite trace");
   kill(other, SIGKILL);
