@@ -24,10 +24,9 @@ TqelAppServiceProviderDB::~TqelAppServiceProviderDB() {
 
 void TqelAppServiceProviderDB::SetAppExeName(const std::string& AValue) {
   TqelAppServiceProvider::SetAppExeName(AValue);
-  // The temporary folder may be shared by every user of the machine.
-  const std::string tempFolder = AppendBackslash(GetTempFolder());
-  CreatePrivatePath(tempFolder, "KLYT/DOTrace");
-  SetDOTraceFileName(tempFolder + "KLYT/DOTrace/" + AppName() + "-Trace.sql");
+  // Only the name: the folder is created with the first entry, so a program that never traces
+  // never depends on it.
+  SetDOTraceFileName(AppendBackslash(GetTempFolder()) + "KLYT/DOTrace/" + AppName() + "-Trace.sql");
 }
 
 void TqelAppServiceProviderDB::SetCfgPath(const std::string& AValue) {

@@ -21,10 +21,9 @@ class TqelAppServiceProviderDB : public TqelAppServiceProvider {
   // Frees the INI file object, then the main connection and both managers.
   ~TqelAppServiceProviderDB() override;
 
-  // The inherited derivation, then the trace folder "KLYT/DOTrace/" below the temporary folder
-  // (its levels created private to the user) and the trace file "<AppName>-Trace.sql" in it.
-  // Raises Exception "CreatePath: Kann Verzeichnis '...' nicht anlegen" when a level of the
-  // trace folder cannot be created or is a symbolic link or another user's folder.
+  // The inherited derivation, then the trace file "<AppName>-Trace.sql" in the folder
+  // "KLYT/DOTrace/" below the user's temporary folder (GetTempFolder). Nothing is created
+  // here: the first trace entry creates the folder, private to the user.
   void SetAppExeName(const std::string& AValue) override;
   // The inherited step, then ConnectionName from "App-Standard"/"ConnectionMain" (default
   // "Main"), the connection manager pointed at the same INI file, and DOCfgPath.

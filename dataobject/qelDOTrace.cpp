@@ -10,7 +10,10 @@
 #include <cstdio>
 #include <unordered_set>
 
+#include "foundation/qelFileUtil.h"
+#include "foundation/qelOSProcedures.h"
 #include "foundation/qelString.h"
+#include "platform/rtl/OS.h"
 
 std::string DOTraceEntryText(TDateTime ATime, const std::string& ADOClassName, uint32_t AInstanceID,
                              const std::string& ASQLText) {
@@ -65,6 +68,13 @@ bool LockExclusive(int AFd) {
 bool DOTraceAppend(const std::string& AFileName, const std::string& AEntry) noexcept {
   try {
     if (AFileName.empty()) return false;
+    // Below the user's temporary folder every level is checked before each entry, not only
+    // made when missing: a level someone swapped for a link or a folder of theirs meanwhile
+    // would otherwise take the entry. The folder is made with the first entry, so a program
+    // that never traces never needs it; a refused level raises, which costs the entry.
+    const std::string userTemp = GetTempFolder();
+    if (AFileName.compare(0, userTemp.size(), userTemp) == 0)
+      CreateUserTempPath(ExtractFilePath(AFileName));
     // O_NONBLOCK: opening a FIFO planted under the name must not hang the program; it is
     // refused below as no regular file.
     int fd = ::open(AFileName.c_str(),

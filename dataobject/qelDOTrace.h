@@ -19,9 +19,13 @@ std::string Utf8ToUtf16LE(const std::string& AText);
 
 // Appends AEntry (UTF-8) as UTF-16LE to the file AFileName: created with mode 0600 when
 // missing, never through a symbolic link, only a regular file of the user's own, written whole
-// while an exclusive lock keeps other writers out. True when the entry was written; every
-// failure (missing folder, a file that is no regular file of the user's, a lock not granted
-// within about two seconds) gives false and nothing else.
+// while an exclusive lock keeps other writers out. Below the user's temporary folder
+// (GetTempFolder) every level of the file's folder is made private to the user when missing and
+// checked when found (CreateUserTempPath) before each entry; a missing folder elsewhere is not
+// made.
+// True when the entry was written; every failure (a folder that cannot be created or is refused,
+// a file that is no regular file of the user's, a lock not granted within about two seconds)
+// gives false and nothing else.
 bool DOTraceAppend(const std::string& AFileName, const std::string& AEntry) noexcept;
 
 // The number of one live data-object instance in the trace: different from the number of every

@@ -55,9 +55,31 @@ void CreatePrivatePath(const std::string& ABase, const std::string& ASubPath) {
   std::string folder = ABase;
   for (int i = 1, count = StrWordCount(ASubPath, delims); i <= count; ++i) {
     folder = AppendBackslash(folder) + StrExtractWord(i, ASubPath, delims);
-    // A level someone else created (between the test and ours, too) or replaced by a link
-    // could let them read the traces or redirect them; it is refused, never used.
-    if (!IsOwnDirectory(folder) && (!CreateDir(folder, 0700) || !IsOwnDirectory(folder)))
-      throw Exception("CreatePath: Kann Verzeichnis '" + folder + "' nicht anlegen");
+    // A level someone else created or replaced by a link could let them read the traces or
+    // redirect them; it is refused, never used.
+    try {
+      ForcePrivateDirectory(folder);
+    } catch (const EInOutError& e) {
+      throw Exception("CreatePath: " + e.Message());
+    }
   }
+}
+
+void CreateUserTempPath(const std::string& AFolder) {
+  const std::string system = GetTempDirectory();
+  const std::string user = GetUserTempDirectory();
+  const std::string folder = AppendBackslash(AFolder);
+  if (folder.compare(0, user.size(), user) != 0)
+    throw Exception("CreatePath: Verzeichnis '" + AFolder +
+                    "' liegt nicht im temporären Verzeichnis des Benutzers");
+  // The user's folder below a shared one is made private first; a TMPDIR the user chose is
+  // left as it is.
+  if (user != system) {
+    try {
+      ForcePrivateDirectory(user.substr(0, user.size() - 1));
+    } catch (const EInOutError& e) {
+      throw Exception("CreatePath: " + e.Message());
+    }
+  }
+  CreatePrivatePath(user, folder.substr(user.size()));
 }

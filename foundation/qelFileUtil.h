@@ -27,7 +27,14 @@ bool IsUNCPath(const std::string& APath);
 void CreatePath(const std::string& APath, unsigned AMode = 0777);
 // Creates every missing level of ASubPath below the existing folder ABase with mode 0700, for
 // folders that other users of a shared ABase must neither read nor plant. Every level below
-// ABase, created or found, must be a folder of the running user and no symbolic link; else
-// raises Exception "CreatePath: Kann Verzeichnis '<level>' nicht anlegen" naming that level.
-// ABase itself is trusted as it is.
+// ABase, created or found, must be a folder of the running user that is no symbolic link and
+// that neither group nor others may write to (ForcePrivateDirectory); else raises Exception
+// "CreatePath: Verzeichnis '<level>' wird nicht verwendet: <why>" naming that level (and its
+// owner when it is another user's), or "CreatePath: Verzeichnis '<level>' kann nicht angelegt
+// werden: <reason>". ABase itself is trusted as it is.
 void CreatePrivatePath(const std::string& ABase, const std::string& ASubPath);
+// Creates the folder AFolder below the user's temporary folder (GetTempFolder): that folder
+// first when it is the private one below a shared system folder, then every missing level as
+// CreatePrivatePath does. Raises as CreatePrivatePath, and Exception "CreatePath: Verzeichnis
+// '<AFolder>' liegt nicht im temporären Verzeichnis des Benutzers" for a folder elsewhere.
+void CreateUserTempPath(const std::string& AFolder);

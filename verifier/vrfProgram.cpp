@@ -10,10 +10,12 @@
 #include "foundation/qelFileUtil.h"
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/IniFile.h"
+#include "platform/rtl/OS.h"
 #include "platform/rtl/StringList.h"
 #include "verifier/modVerifierMain.h"
 #include "verifier/vrfCheckDefinitions.h"
 #include "verifier/vrfSuite.h"
+#include "verifier/vrfTraceFile.h"
 
 namespace {
 
@@ -89,7 +91,11 @@ int RunChecks(const TOptions& AOptions, std::ostream& AOut) {
   }
   AOut << "Testdatenbank angelegt: " << connection.Parameters().Values("TestDatabaseName") << "\n";
   connection.Open();
-  // As the demo program does after a successful start.
+  // As the demo program does after a successful start, but into a file of this run alone: the
+  // trace checks count entries, and another run at the same time must not add to them. A file
+  // left by an earlier run with the same process id is this user's and is started afresh.
+  module.ASPDB()->SetDOTraceFileName(RunTraceFileName(module.ASPDB()->DOTraceFileName()));
+  DeleteFile(module.ASPDB()->DOTraceFileName());
   module.ASPDB()->SetDOTraceEnabled(true);
   AOut << "Protokoll: " << module.ASPDB()->DOTraceFileName() << "\n";
   TvrfCheckContext context(*module.ASPDB(), connection);

@@ -1,10 +1,14 @@
 // The suite of the trace file: what the data objects append to it.
+#include <unistd.h>
+
 #include <string>
 
 #include "app/qelAppServiceProviderDB.h"
 #include "dataobject/qelDataObject.h"
 #include "dataobject/qelDataObjectField.h"
+#include "foundation/qelFileUtil.h"
 #include "foundation/qelOSProcedures.h"
+#include "platform/rtl/OS.h"
 #include "verifier/vrfSuites.h"
 #include "verifier/vrfTraceFile.h"
 
@@ -24,10 +28,15 @@ TvrfSuite VerifierTraceSuite() {
           {
               {"datei",
                [](C& c) {
-                 const std::string expected =
-                     GetTempFolder() + "KLYT/DOTrace/" + c.Provider().AppName() + "-Trace.sql";
+                 // The derived name with the process id: the file of this run alone.
+                 const std::string expected = GetTempFolder() + "KLYT/DOTrace/" +
+                                              c.Provider().AppName() + "-" +
+                                              std::to_string(getpid()) + "-Trace.sql";
                  C::RequireEqual("Protokolldatei", expected, c.Provider().DOTraceFileName());
                  C::Require(c.Provider().DOTraceEnabled(), "Protokollierung ist ausgeschaltet");
+                 // The data objects drop entries silently when a level of the folder is
+                 // refused; here the reason comes out, naming the folder (and its owner).
+                 CreateUserTempPath(ExtractFilePath(c.Provider().DOTraceFileName()));
                }},
               {"refresh",
                [](C& c) {

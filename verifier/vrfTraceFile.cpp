@@ -1,5 +1,7 @@
 #include "verifier/vrfTraceFile.h"
 
+#include <unistd.h>
+
 #include "foundation/qelString.h"
 #include "platform/rtl/OS.h"
 
@@ -48,4 +50,14 @@ std::vector<TvrfTraceEntry> ReadTraceEntries(const std::string& AFileName) {
     pos = next;
   }
   return entries;
+}
+
+std::string RunTraceFileName(const std::string& ADerivedName) {
+  const std::string suffix = "-Trace.sql";
+  const bool derived =
+      ADerivedName.size() >= suffix.size() &&
+      ADerivedName.compare(ADerivedName.size() - suffix.size(), suffix.size(), suffix) == 0;
+  const std::string stem =
+      derived ? ADerivedName.substr(0, ADerivedName.size() - suffix.size()) : ADerivedName;
+  return stem + "-" + std::to_string(getpid()) + suffix;
 }

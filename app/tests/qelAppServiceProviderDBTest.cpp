@@ -7,13 +7,17 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALConnectionManager.h"
 #include "dal/tests/qelDALFBTestFixture.h"
+#include "dataobject/qelDOTrace.h"
+#include "foundation/qelFileUtil.h"
 #include "platform/rtl/IniFile.h"
 #include "platform/rtl/OS.h"
 #include "platform/rtl/StringList.h"
+#include "platform/rtl/tests/TestFolder.h"
 
 namespace {
 
@@ -70,27 +74,48 @@ TEST_F(qelAppServiceProviderDB, AfterConstructionTracingIsOffAndNothingIsConnect
   EXPECT_EQ(base.DOTraceFileName(), "/x/t.sql");
 }
 
-TEST_F(qelAppServiceProviderDB, TraceFileIsNamedAfterTheProgramInAFolderCreatedPrivate) {
-  ASSERT_FALSE(DirectoryExists(Temp + "KLYT"));
-  TqelAppServiceProviderDB asp;
-  asp.SetAppExeName(Folder.Path() + "Bin/qelShowcase");
-  EXPECT_EQ(asp.DOTraceFileName(), Temp + "KLYT/DOTrace/qelShowcase-Trace.sql");
-  EXPECT_TRUE(DirectoryExists(Temp + "KLYT/DOTrace"));
-  EXPECT_EQ(Mode(Temp + "KLYT"), 0700u);
-  EXPECT_EQ(Mode(Temp + "KLYT/DOTrace"), 0700u);
-  // A second start finds the folder and uses it as it is.
-  SaveStringToFile(Temp + "KLYT/DOTrace/keep.sql", "x");
-  TqelAppServiceProviderDB again;
-  again.SetAppExeName(Folder.Path() + "Bin/qelVerifier");
-  EXPECT_EQ(again.DOTraceFileName(), Temp + "KLYT/DOTrace/qelVerifier-Trace.sql");
-  EXPECT_TRUE(FileExists(Temp + "KLYT/DOTrace/keep.sql"));
+// The user's folder below the test's temporary folder when that is shared like /tmp.
+std::string UserFolder() {
+  return "qel-" + std::to_string(geteuid()) + "/";
 }
 
-// A level of the trace folder that is not the user's own folder.
+// Start-up only names the trace file; its folder, private to the user on every level, comes
+// with the first entry. A TMPDIR of the user's own holds it directly, a shared one (as /tmp)
+// below the user's folder "qel-<uid>".
+TEST_F(qelAppServiceProviderDB, TraceFolderComesWithTheFirstEntryPrivateOnEveryLevel) {
+  for (const bool shared : {false, true}) {
+    SCOPED_TRACE(shared ? "shared" : "own");
+    fs::remove_all(Temp);
+    ASSERT_TRUE(CreateDir(Temp));
+    ASSERT_EQ(chmod(Temp.c_str(), shared ? 01777 : 0700), 0);
+    const std::string base = shared ? Temp + UserFolder() : Temp;
+    TqelAppServiceProviderDB asp;
+    asp.SetAppExeName(Folder.Path() + "Bin/qelShowcase");
+    EXPECT_EQ(asp.DOTraceFileName(), base + "KLYT/DOTrace/qelShowcase-Trace.sql");
+    EXPECT_TRUE(fs::is_empty(Temp)) << "start-up created a folder";
+    const std::string entry = "\r\n-- eins\r\nselect 1";
+    ASSERT_TRUE(DOTraceAppend(asp.DOTraceFileName(), entry));
+    EXPECT_EQ(LoadFileToString(asp.DOTraceFileName()), Utf8ToUtf16LE(entry));
+    std::vector<std::string> levels = {Temp + "KLYT", Temp + "KLYT/DOTrace"};
+    if (shared)
+      levels = {Temp + "qel-" + std::to_string(geteuid()), base + "KLYT", base + "KLYT/DOTrace"};
+    for (const std::string& level : levels) EXPECT_EQ(Mode(level), 0700u) << level;
+    // A second program finds the folder and uses it as it is.
+    SaveStringToFile(base + "KLYT/DOTrace/keep.sql", "x");
+    TqelAppServiceProviderDB again;
+    again.SetAppExeName(Folder.Path() + "Bin/qelVerifier");
+    EXPECT_EQ(again.DOTraceFileName(), base + "KLYT/DOTrace/qelVerifier-Trace.sql");
+    EXPECT_TRUE(DOTraceAppend(again.DOTraceFileName(), "\r\n-- zwei\r\nselect 2"));
+    EXPECT_TRUE(FileExists(base + "KLYT/DOTrace/keep.sql"));
+  }
+}
+
+// What another user planted below the shared temporary folder, and where.
 struct ForeignLevel {
   const char* Name;
-  const char* Level;  // "KLYT" or "KLYT/DOTrace"
-  bool Symlink;       // else a folder of another user
+  const char* Level;  // below the temporary folder; "qel-U" stands for the user's folder
+  enum { Link, OthersFolder, WritableByOthers } Kind;
+  bool Refused;  // else tracing goes on in the user's folder
 };
 
 void PrintTo(const ForeignLevel& ACase, std::ostream* AOut) {
@@ -100,40 +125,74 @@ void PrintTo(const ForeignLevel& ACase, std::ostream* AOut) {
 class TraceFolderRefused : public qelAppServiceProviderDB,
                            public ::testing::WithParamInterface<ForeignLevel> {};
 
-TEST_P(TraceFolderRefused, StartUpFailsNamingTheLevelAndWritesNothingThroughIt) {
+// Start-up never fails for the trace folder; a level that is not the user's own is never used
+// and the refusal names it (and its owner).
+TEST_P(TraceFolderRefused, StartUpGoesOnAndNothingIsWrittenThroughIt) {
   const ForeignLevel& c = GetParam();
-  const std::string level = Temp + c.Level;
+  ASSERT_EQ(chmod(Temp.c_str(), 01777), 0);  // shared, as /tmp
+  std::string relative = c.Level;
+  if (relative.rfind("qel-U", 0) == 0) relative.replace(0, 5, "qel-" + std::to_string(geteuid()));
+  const std::string level = Temp + relative;
   const std::string elsewhere = Folder.Path() + "elsewhere";
   fs::create_directories(elsewhere);
-  if (std::string(c.Level) != "KLYT") CreateDir(Temp + "KLYT", 0700);
-  if (c.Symlink) {
-    fs::create_directory_symlink(elsewhere, level);
-  } else {
-    if (geteuid() != 0) GTEST_SKIP() << "only root can give a folder to another user";
-    ASSERT_TRUE(CreateDir(level, 0777));
-    ASSERT_EQ(chown(level.c_str(), 65534, 65534), 0);  // nobody
+  // The levels above the planted one are the user's own.
+  for (const std::string& above : {Temp + UserFolder(), Temp + UserFolder() + "KLYT/"}) {
+    if (level.size() > above.size() && level.compare(0, above.size(), above) == 0) {
+      ASSERT_TRUE(CreateDir(above, 0700));
+    }
+  }
+  std::string why;
+  switch (c.Kind) {
+    case ForeignLevel::Link:
+      fs::create_directory_symlink(elsewhere, level);
+      why = "es ist eine symbolische Verknüpfung";
+      break;
+    case ForeignLevel::OthersFolder:
+      ASSERT_TRUE(CreateDir(level, 0700));
+      if (!GiveToAnotherUser(level)) GTEST_SKIP() << NoOtherUser;
+      why = "es gehört dem Benutzer " + UserDisplayName(65534) + ", nicht dem aktuellen Benutzer " +
+            UserDisplayName(geteuid());
+      break;
+    case ForeignLevel::WritableByOthers:
+      ASSERT_TRUE(CreateDir(level));
+      ASSERT_EQ(chmod(level.c_str(), 0777), 0);
+      why = "andere Benutzer dürfen darin schreiben (Modus 0777)";
+      break;
   }
   TqelAppServiceProviderDB asp;
-  try {
-    asp.SetAppExeName(Folder.Path() + "Bin/qelShowcase");
-    FAIL() << "start-up used " << level;
-  } catch (const Exception& e) {
-    EXPECT_STREQ(e.ClassName(), "Exception");
-    EXPECT_EQ(e.Message(), "CreatePath: Kann Verzeichnis '" + level + "' nicht anlegen");
+  ASSERT_NO_THROW(asp.SetAppExeName(Folder.Path() + "Bin/qelShowcase"));
+  const std::string traceFolder = Temp + UserFolder() + "KLYT/DOTrace/";
+  EXPECT_EQ(asp.DOTraceFileName(), traceFolder + "qelShowcase-Trace.sql");
+  EXPECT_EQ(DOTraceAppend(asp.DOTraceFileName(), "\r\n-- x\r\nselect 1"), !c.Refused);
+  if (c.Refused) {
+    try {
+      CreateUserTempPath(traceFolder);
+      ADD_FAILURE() << "used " << level;
+    } catch (const Exception& e) {
+      EXPECT_EQ(e.Message(),
+                "CreatePath: Verzeichnis '" + level + "' wird nicht verwendet: " + why);
+    }
   }
-  EXPECT_EQ(asp.DOTraceFileName(), "");
   EXPECT_TRUE(fs::is_empty(elsewhere));
-  if (!c.Symlink) {
+  if (c.Kind != ForeignLevel::Link) {
     EXPECT_TRUE(fs::is_empty(level));
   }
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Levels, TraceFolderRefused,
-    ::testing::Values(ForeignLevel{"TopLevelIsSymlink", "KLYT", true},
-                      ForeignLevel{"InnerLevelIsSymlink", "KLYT/DOTrace", true},
-                      ForeignLevel{"TopLevelIsAnotherUsers", "KLYT", false},
-                      ForeignLevel{"InnerLevelIsAnotherUsers", "KLYT/DOTrace", false}),
+    ::testing::Values(
+        // Another user's trace folder directly in the shared folder no longer matters.
+        ForeignLevel{"SharedKLYTIsAnotherUsers", "KLYT", ForeignLevel::OthersFolder, false},
+        ForeignLevel{"SharedKLYTIsSymlink", "KLYT", ForeignLevel::Link, false},
+        ForeignLevel{"UserFolderIsSymlink", "qel-U", ForeignLevel::Link, true},
+        ForeignLevel{"UserFolderIsAnotherUsers", "qel-U", ForeignLevel::OthersFolder, true},
+        ForeignLevel{"UserFolderIsWritableByOthers", "qel-U", ForeignLevel::WritableByOthers, true},
+        ForeignLevel{"TopLevelIsSymlink", "qel-U/KLYT", ForeignLevel::Link, true},
+        ForeignLevel{"InnerLevelIsSymlink", "qel-U/KLYT/DOTrace", ForeignLevel::Link, true},
+        ForeignLevel{"TopLevelIsAnotherUsers", "qel-U/KLYT", ForeignLevel::OthersFolder, true},
+        ForeignLevel{"InnerLevelIsAnotherUsers", "qel-U/KLYT/DOTrace", ForeignLevel::OthersFolder,
+                     true}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 TEST_F(qelAppServiceProviderDB, MainConnectionSectionAndConnectionFile) {

@@ -92,9 +92,9 @@ TEST_F(qelDMDBMain, StartupOpensTheMainConnectionOwnedByTheModule) {
     // Tracing stays off until the program switches it on.
     EXPECT_FALSE(asp->DOTraceEnabled());
     // The embedded engine keeps its lock files in the temporary folder of the process, so this
-    // test cannot move that folder; the trace folder lies below the real one.
+    // test cannot move that folder; the trace folder lies below the user's own one.
     EXPECT_EQ(asp->DOTraceFileName(),
-              GetTempDirectory() + "KLYT/DOTrace/qelDMDBMainTest-Trace.sql");
+              GetUserTempDirectory() + "KLYT/DOTrace/qelDMDBMainTest-Trace.sql");
   }
   // The module's end freed the provider and with it the connection.
   EXPECT_EQ(AppServiceProvider(), nullptr);

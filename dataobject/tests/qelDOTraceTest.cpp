@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
@@ -76,6 +77,24 @@ TEST(qelDOTrace, RefusesWhatIsNotAPlainFileOfTheUser) {
         folder.File("missing/trace.sql"), std::string()})
     EXPECT_FALSE(DOTraceAppend(name, "\r\n-- x\r\nselect 1")) << name;
   EXPECT_EQ(LoadFileToString(target), "unberührt");
+}
+
+// Below the user's temporary folder the first entry makes the file's folder, and every entry
+// checks its levels again: one swapped for a link after the first entry takes nothing.
+TEST(qelDOTrace, FolderBelowTheUserTempFolderIsMadeAndCheckedForEveryEntry) {
+  TqelTestFolder folder;
+  const std::string temp = folder.File("tmp");
+  ASSERT_TRUE(CreateDir(temp, 0700));
+  const TqelTmpDirOverride tmpDir(temp);
+  const std::string file = temp + "/KLYT/DOTrace/app-Trace.sql";
+  ASSERT_TRUE(DOTraceAppend(file, "\r\n-- eins\r\nselect 1"));
+  EXPECT_TRUE(FileExists(file));
+  const std::string elsewhere = folder.File("elsewhere");
+  ASSERT_TRUE(CreateDir(elsewhere));
+  std::filesystem::rename(temp + "/KLYT/DOTrace", folder.File("old"));
+  ASSERT_EQ(symlink(elsewhere.c_str(), (temp + "/KLYT/DOTrace").c_str()), 0);
+  EXPECT_FALSE(DOTraceAppend(file, "\r\n-- zwei\r\nselect 2"));
+  EXPECT_TRUE(std::filesystem::is_empty(elsewhere));
 }
 
 // Two processes append long entries to one file at the same time: every entry arrives whole.

@@ -4,10 +4,13 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 #include "platform/rtl/Exception.h"
 #include "platform/rtl/OS.h"
+#include "platform/rtl/tests/TestFolder.h"
 
 namespace {
 
@@ -125,6 +128,44 @@ TEST_F(CreatePathTest, FailureNamesTheFolderAndKeepsWhatWasCreated) {
   }
   EXPECT_TRUE(DirectoryExists(FDir + "/new"));
   EXPECT_FALSE(DirectoryExists(FDir + "/file/c"));
+}
+
+// The user's folder below a shared temporary folder, as /tmp is shared: made private first,
+// then every level below it.
+TEST_F(CreatePathTest, UserTempPathIsPrivateOnEveryLevel) {
+  ASSERT_EQ(chmod(FDir.c_str(), 01777), 0);
+  // TMPDIR points at the folder for the test's length.
+  const TqelTmpDirOverride tmpDir(FDir);
+  const std::string user = FDir + "/qel-" + std::to_string(geteuid());
+  ASSERT_EQ(GetUserTempDirectory(), user + "/");
+  EXPECT_NO_THROW(CreateUserTempPath(user + "/KLYT/DOTrace/"));
+  EXPECT_NO_THROW(CreateUserTempPath(user + "/KLYT/DOTrace"));  // found and taken again
+  for (const std::string& level : {user, user + "/KLYT", user + "/KLYT/DOTrace"}) {
+    struct stat st {};
+    ASSERT_EQ(lstat(level.c_str(), &st), 0) << level;
+    EXPECT_TRUE(S_ISDIR(st.st_mode)) << level;
+    EXPECT_EQ(st.st_mode & 07777, 0700u) << level;
+  }
+  // A folder outside the user's folder is not the caller's to create privately.
+  try {
+    CreateUserTempPath(FDir + "/elsewhere");
+    ADD_FAILURE() << "created outside the user's folder";
+  } catch (const Exception& e) {
+    EXPECT_EQ(e.Message(), "CreatePath: Verzeichnis '" + FDir +
+                               "/elsewhere' liegt nicht im temporären Verzeichnis des Benutzers");
+  }
+  EXPECT_FALSE(DirectoryExists(FDir + "/elsewhere"));
+  // A level that is no folder is named in the message.
+  SaveStringToFile(user + "/file", "");
+  try {
+    CreateUserTempPath(user + "/file/x");
+    ADD_FAILURE() << "no error";
+  } catch (const Exception& e) {
+    EXPECT_STREQ(e.ClassName(), "Exception");
+    EXPECT_EQ(e.Message(), "CreatePath: Verzeichnis '" + user +
+                               "/file' wird nicht verwendet: es ist kein "
+                               "Verzeichnis");
+  }
 }
 
 }  // namespace

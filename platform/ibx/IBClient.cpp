@@ -1,14 +1,12 @@
 #include "platform/ibx/IBClient.h"
 
-#include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "platform/ibx/IBError.h"
+#include "platform/rtl/Exception.h"
 #include "platform/rtl/OS.h"
 
 namespace qel::ibx {
@@ -16,18 +14,14 @@ namespace qel::ibx {
 void PrepareLockFolder() {
   const char* current = std::getenv("FIREBIRD_LOCK");
   if (current && *current) return;
+  // The name is predictable, so another user may have made it first: only a real folder of
+  // this user that nobody else can write to is used; anything else could let them tamper with
+  // the engine's locks.
   std::string dir = GetTempDirectory() + "qel-firebird-" + std::to_string(geteuid());
-  if (mkdir(dir.c_str(), 0700) != 0) {
-    if (errno != EEXIST)
-      throw EIBError("Sperrordner " + dir + " kann nicht angelegt werden: " + std::strerror(errno));
-    // An existing folder is used only when it is a real folder of this user that nobody else
-    // can write to; anything else could let another user tamper with the engine's locks.
-    struct stat st {};
-    if (lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != geteuid())
-      throw EIBError("Sperrordner " + dir + " gehört nicht dem aktuellen Benutzer");
-    if ((st.st_mode & 077) != 0 && chmod(dir.c_str(), 0700) != 0)
-      throw EIBError("Sperrordner " + dir +
-                     " kann nicht geschützt werden: " + std::strerror(errno));
+  try {
+    ForcePrivateDirectory(dir);
+  } catch (const EInOutError& e) {
+    throw EIBError("Sperrordner der Datenbank-Engine: " + e.Message());
   }
   setenv("FIREBIRD_LOCK", dir.c_str(), 0);
 }

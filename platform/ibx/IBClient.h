@@ -18,7 +18,9 @@ Firebird::IProvider* Dispatcher();
 
 // Points FIREBIRD_LOCK at a folder private to the user below the temporary folder unless the
 // variable is already set: the engine's default lock folder is shared and often writable by
-// root only. Raises EIBError when the folder exists but is not the user's own.
+// root only. Raises EIBError "Sperrordner der Datenbank-Engine: Verzeichnis '<folder>' ..." when
+// the folder cannot be made or is refused (ForcePrivateDirectory: a symbolic link, another
+// user's folder naming its owner, or one others may write to).
 void PrepareLockFolder();
 
 // The text of a status vector: its messages in order, one per line (continuations start with

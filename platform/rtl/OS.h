@@ -4,14 +4,27 @@
 #include <cstdint>
 #include <string>
 
-// The folder for temporary files: $TMPDIR when set, else /tmp, always with a trailing "/".
+// The system's folder for temporary files: $TMPDIR when set, else /tmp, always with a trailing
+// "/". It may be shared by every user of the machine.
 std::string GetTempDirectory();
+// The running user's own folder for temporary files, with a trailing "/": the system's folder
+// when it is a folder of the user that neither group nor others may write to (a TMPDIR the user
+// chose), else "qel-<uid>/" below it. Only names the folder; ForcePrivateDirectory makes the
+// latter.
+std::string GetUserTempDirectory();
 bool DirectoryExists(const std::string& APath);
 bool FileExists(const std::string& AFileName);
 // Creates one folder (mode 0777 less the umask, or AMode); false when it cannot be created.
 bool CreateDir(const std::string& APath, unsigned AMode = 0777);
-// True when APath itself (a symbolic link is not followed) is a folder of the running user.
-bool IsOwnDirectory(const std::string& APath);
+// Makes APath (its parent must exist) a folder only the running user can use: creates it with
+// mode 0700, or takes an existing one only when it is itself a folder (no symbolic link) of the
+// user that neither group nor others may write to, and then takes their remaining rights away.
+// Raises EInOutError naming the folder and why it is refused: "Verzeichnis '<path>' wird nicht
+// verwendet: ..." (naming the owner when it belongs to another user), or "... kann nicht
+// angelegt werden: <reason>".
+void ForcePrivateDirectory(const std::string& APath);
+// The name of the user AUid as "name (UID n)", or "UID n" when the system knows no name.
+std::string UserDisplayName(unsigned AUid);
 bool DeleteFile(const std::string& AFileName);
 // Full file name of the running program.
 std::string GetModuleFileName();

@@ -1,10 +1,13 @@
 #include "verifier/vrfProgram.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "verifier/vrfTraceFile.h"
 
 namespace {
 
@@ -114,6 +117,21 @@ TEST(vrfProgram, JobsWithoutConfigurationFailClearly) {
               std::string::npos)
         << call << ": " << err.str();
   }
+}
+
+// Each run traces into a file of its own beside the name the provider derives.
+TEST(vrfProgram, RunTraceFileNameHoldsTheProcessId) {
+  const std::string pid = std::to_string(getpid());
+  struct Case {
+    std::string Derived;
+    std::string Run;
+  };
+  const Case cases[] = {
+      {"/tmp/qel-0/KLYT/DOTrace/qelVerifier-Trace.sql",
+       "/tmp/qel-0/KLYT/DOTrace/qelVerifier-" + pid + "-Trace.sql"},
+      {"/x/other.sql", "/x/other.sql-" + pid + "-Trace.sql"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(RunTraceFileName(c.Derived), c.Run) << c.Derived;
 }
 
 }  // namespace

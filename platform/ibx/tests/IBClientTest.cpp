@@ -6,12 +6,16 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <iostream>
 #include <optional>
 #include <string>
 
 #include "platform/ibx/IBClient.h"
 #include "platform/ibx/IBError.h"
 #include "platform/ibx/tests/IBTestSupport.h"
+#include "platform/rtl/OS.h"
+#include "platform/rtl/tests/TestFolder.h"
 
 namespace {
 
@@ -60,15 +64,42 @@ TEST_F(LockFolder, TightensAnExistingFolderOfTheUser) {
   EXPECT_EQ(std::string(std::getenv("FIREBIRD_LOCK")), Expected());
 }
 
-TEST_F(LockFolder, RefusesASymbolicLink) {
-  ASSERT_EQ(symlink(Temp.Path().c_str(), Expected().c_str()), 0);
-  try {
-    qel::ibx::PrepareLockFolder();
-    FAIL() << "no exception";
-  } catch (const EIBError& e) {
-    EXPECT_EQ(e.Message(), "Sperrordner " + Expected() + " gehört nicht dem aktuellen Benutzer");
+// What another user may have planted under the predictable name first.
+TEST_F(LockFolder, RefusesWhatTheUserCannotTrustNamingWhy) {
+  struct Case {
+    const char* Name;
+    const char* Why;
+  };
+  const std::string owner = "es gehört dem Benutzer " + UserDisplayName(65534) +
+                            ", nicht dem aktuellen Benutzer " + UserDisplayName(geteuid());
+  const Case cases[] = {
+      {"link", "es ist eine symbolische Verknüpfung"},
+      {"othersFolder", owner.c_str()},
+      {"writableByOthers", "andere Benutzer dürfen darin schreiben (Modus 0777)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.Name);
+    const std::string name = c.Name;
+    std::filesystem::remove_all(Expected());
+    if (name == "link") {
+      ASSERT_EQ(symlink(Temp.Path().c_str(), Expected().c_str()), 0);
+    } else {
+      ASSERT_EQ(mkdir(Expected().c_str(), 0700), 0);
+      ASSERT_EQ(chmod(Expected().c_str(), name == "writableByOthers" ? 0777 : 0700), 0);
+      if (name == "othersFolder" && !GiveToAnotherUser(Expected())) {
+        std::cout << "othersFolder skipped: " << NoOtherUser << "\n";
+        continue;
+      }
+    }
+    try {
+      qel::ibx::PrepareLockFolder();
+      ADD_FAILURE() << "no exception";
+    } catch (const EIBError& e) {
+      EXPECT_EQ(e.Message(), "Sperrordner der Datenbank-Engine: Verzeichnis '" + Expected() +
+                                 "' wird nicht verwendet: " + c.Why);
+    }
+    EXPECT_EQ(std::getenv("FIREBIRD_LOCK"), nullptr);
   }
-  EXPECT_EQ(std::getenv("FIREBIRD_LOCK"), nullptr);
 }
 
 TEST_F(LockFolder, KeepsAFolderTheUserChose) {
