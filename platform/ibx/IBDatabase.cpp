@@ -5,6 +5,7 @@
 #include <exception>
 
 #include "platform/ibx/IBClient.h"
+#include "platform/ibx/IBSignals.h"
 
 using namespace qel::ibx;
 
@@ -185,6 +186,9 @@ void TIBDatabase::CheckActive() const {
 
 void TIBDatabase::AttachWith(const std::vector<unsigned char>& ADpb, bool ACreate) {
   if (FDatabaseName.empty()) throw EIBError("Es ist kein Datenbankname angegeben");
+  // The first attachment installs the client library's signal handlers; the guard puts the
+  // program's handling of SIGINT and SIGTERM back in force, failed attach or not.
+  TSignalGuard signals;
   Guard([&] {
     TStatus st;
     auto* dpb = ADpb.empty() ? nullptr : ADpb.data();
