@@ -34,7 +34,7 @@
 #include <string>
 #include <vector>
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "bench/fbBenchDatabase.h"
 #include "dal/qelDALConnection.h"
 #include "forms/qelErrorDisplay.h"

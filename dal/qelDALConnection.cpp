@@ -81,14 +81,7 @@ std::string TqelDALConnection::CVToString(const Variant& a_vValue) {
     default:
       break;
   }
-  if (a_vValue.IsString()) {
-    std::string literal = "'";
-    for (char c : a_vValue.AsString()) {
-      if (c == '\'') literal += '\'';
-      literal += c;
-    }
-    return literal + "'";
-  }
+  if (a_vValue.IsString()) return QuotedLiteral(a_vValue.AsString());
   return a_vValue.AsString();
 }
 
@@ -98,6 +91,10 @@ std::string TqelDALConnection::CVToStringForColumn(const Variant& a_vValue,
   if (AColumnType == TFieldType::ftTime && a_vValue.VarType() == varDate)
     return "'" + CVTime(a_vValue.AsDateTime()) + "'";
   return CVToString(a_vValue);
+}
+
+std::string TqelDALConnection::CVDateTime(double a_dtDate) {
+  return CVDate(a_dtDate) + " " + SQLTimeText(a_dtDate);
 }
 
 std::string TqelDALConnection::CVTime(double a_dtTime) {
@@ -119,6 +116,19 @@ std::string TqelDALConnection::CVCurrency(Currency a_cValue) {
   }
   const std::string decimals = std::to_string(fraction);
   return text + "." + std::string(static_cast<size_t>(digits) - decimals.size(), '0') + decimals;
+}
+
+std::string TqelDALConnection::QuotedLiteral(std::string_view AText) {
+  return QuotedText(AText, '\'', '\'');
+}
+
+std::string TqelDALConnection::QuotedText(std::string_view AText, char AOpen, char AClose) {
+  std::string r(1, AOpen);
+  for (char c : AText) {
+    if (c == AClose) r += AClose;
+    r += c;
+  }
+  return r + AClose;
 }
 
 void TqelDALConnection::Setup() {
@@ -301,5 +311,14 @@ std::string TqelDALConnection::SQLTimeText(double a_dtTime) {
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, n, s, ms);
   else
     std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, n, s);
+  return buf;
+}
+
+std::string TqelDALConnection::SQLDateText(double a_dtDate, const char* ASeparator) {
+  CheckDateTimeRange(a_dtDate);
+  int y, m, d;
+  DecodeDate(a_dtDate, y, m, d);
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%04d%s%02d%s%02d", y, ASeparator, m, ASeparator, d);
   return buf;
 }

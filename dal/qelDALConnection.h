@@ -4,6 +4,7 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "dal/qelDALQuery.h"
 #include "foundation/qelExceptions.h"
@@ -119,13 +120,20 @@ class TqelDALConnection : public TObject {
   // a literal (NaN, infinity, a date outside the years 1 to 9999) raises EConvertError.
   virtual std::string CVBoole(bool a_bValue) = 0;
   virtual std::string CVDate(double a_dtDate) = 0;
-  virtual std::string CVDateTime(double a_dtDate) = 0;
+  // Base: CVDate, a blank and SQLTimeText ("hh:nn:ss", with ".zzz" when there are
+  // milliseconds).
+  virtual std::string CVDateTime(double a_dtDate);
   virtual std::string CVFloat(double a_nValue) = 0;
   // The time of day of a_dtTime, its date ignored. Base: SQLTimeText.
   virtual std::string CVTime(double a_dtTime);
   // The exact decimal text of a currency value: up to four decimals, trailing zeros and a
   // trailing decimal point dropped, "." as separator.
   static std::string CVCurrency(Currency a_cValue);
+  // AText as a string literal: in single quotes, each quote inside doubled.
+  static std::string QuotedLiteral(std::string_view AText);
+  // AText between AOpen and AClose, each AClose inside doubled, so nothing in AText ends the
+  // quoted text early (literals '...', bracketed names [...], connection-string values "...").
+  static std::string QuotedText(std::string_view AText, char AOpen, char AClose);
 
   // Reads KeepConntion, SQLTrace and DBMS from the parameters, then ParametersApply; call once
   // after the parameters are filled. Failures of ParametersApply propagate.
@@ -180,6 +188,9 @@ class TqelDALConnection : public TObject {
   // "hh:nn:ss" of a_dtTime's time of day, with ".zzz" when it has milliseconds; a value
   // without a valid date part raises EConvertError.
   static std::string SQLTimeText(double a_dtTime);
+  // "yyyy<ASeparator>mm<ASeparator>dd" of a_dtDate; a value without a valid date raises
+  // EConvertError rather than becoming "0000-00-00" or worse inside a statement.
+  static std::string SQLDateText(double a_dtDate, const char* ASeparator);
 
  private:
   // ComponentsCreate, then InternalQueryCreate.

@@ -1,33 +1,17 @@
 #include "dal/qelDALConnectionADO.h"
 
-#include <charconv>
-#include <cmath>
-#include <cstdio>
+#include <string_view>
 
 #include "dal/qelDALQueryADO.h"
+#include "dal/qelDALRegistration.h"
 #include "platform/ado/ADOConnection.h"
 #include "platform/ado/ADOQuery.h"
-#include "platform/rtl/DateTime.h"
 
 QEL_DEFINE_CLASS(TqelDALConnectionADO, TqelDALConnection, TqelDALConnectionClass, nullptr)
-QEL_DEFINE_CLASS(TqelDALConnectionADO_MSSQL, TqelDALConnectionADO, TqelDALConnectionClass,
-                 TqelDALConnection::Make<TqelDALConnectionADO_MSSQL>)
-
-extern "C" void qelDALRegisterADOMSSQL() {
-  static const bool registered = [] {
-    TqelDALConnectionFactory::RegisterConnetion("ADO-MSSQL",
-                                                TqelDALConnectionADO_MSSQL::StaticClassInfo());
-    return true;
-  }();
-  (void)registered;
-}
+QEL_DAL_REGISTER_CONNECTION(qelDALRegisterADOMSSQL, "ADO-MSSQL", TqelDALConnectionADO_MSSQL,
+                            TqelDALConnectionADO)
 
 namespace {
-
-// Registers the back-end while the program starts (see the header on why this unit is linked).
-const struct TADOMSSQLRegistration {
-  TADOMSSQLRegistration() { qelDALRegisterADOMSSQL(); }
-} gADOMSSQLRegistration;
 
 // A value of the ADO connection string: in double quotes (a quote doubled inside) when it holds a
 // ";" or would lose its first quote or surrounding blanks, so a setting such as
@@ -36,33 +20,17 @@ std::string ADOValue(const std::string& AValue) {
   const bool plain = AValue.find(';') == std::string::npos &&
                      (AValue.empty() || (AValue.front() != '"' && AValue.front() != '\'' &&
                                          AValue.front() != ' ' && AValue.back() != ' '));
-  if (plain) return AValue;
-  std::string r = "\"";
-  for (char c : AValue) {
-    if (c == '"') r += '"';
-    r += c;
-  }
-  return r + "\"";
+  return plain ? AValue : TqelDALConnection::QuotedText(AValue, '"', '"');
 }
 
 std::string Bracketed(std::string_view AName) {
-  std::string r = "[";
-  for (char c : AName) {
-    if (c == ']') r += ']';
-    r += c;
-  }
-  return r + "]";
+  return TqelDALConnection::QuotedText(AName, '[', ']');
 }
 
 }  // namespace
 
 std::string MSSQLStringLiteral(const std::string& AText) {
-  std::string r = "'";
-  for (char c : AText) {
-    if (c == '\'') r += '\'';
-    r += c;
-  }
-  return r + "'";
+  return TqelDALConnection::QuotedLiteral(AText);
 }
 
 std::string MSSQLQuotedIdentifier(const std::string& AName) {
@@ -374,17 +342,8 @@ std::string TqelDALConnectionADO_MSSQL::CVBoole(bool a_bValue) {
 }
 
 std::string TqelDALConnectionADO_MSSQL::CVDate(double a_dtDate) {
-  // A value without a date would become "00000000" or worse inside a statement.
-  CheckDateTimeRange(a_dtDate);
-  int y, m, d;
-  DecodeDate(a_dtDate, y, m, d);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d%02d%02d", y, m, d);
-  return buf;
-}
-
-std::string TqelDALConnectionADO_MSSQL::CVDateTime(double a_dtDate) {
-  return CVDate(a_dtDate) + " " + SQLTimeText(a_dtDate);
+  // Without separators: the one date form SQL Server reads the same in every language.
+  return SQLDateText(a_dtDate, "");
 }
 
 std::string TqelDALConnectionADO_MSSQL::CVFloat(double a_nValue) {

@@ -103,10 +103,9 @@ class TqelDALConnectionADO_MSSQL : public TqelDALConnectionADO {
   std::string CVToString(const Variant& a_vValue) override;
   // "1" / "0".
   std::string CVBoole(bool a_bValue) override;
-  // "yyyymmdd".
+  // "yyyymmdd" (CVDateTime: "yyyymmdd hh:nn:ss", with ".zzz" when the value has
+  // milliseconds).
   std::string CVDate(double a_dtDate) override;
-  // "yyyymmdd hh:nn:ss", with ".zzz" when the value has milliseconds.
-  std::string CVDateTime(double a_dtDate) override;
   // SQLFloatLiteral: independent of the regional settings.
   std::string CVFloat(double a_nValue) override;
 

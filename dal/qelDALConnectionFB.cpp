@@ -4,29 +4,19 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 
 #include "dal/qelDALQueryFB.h"
+#include "dal/qelDALRegistration.h"
 #include "platform/db/DataSet.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/ibx/IBQuery.h"
-#include "platform/rtl/DateTime.h"
 #include "platform/rtl/OS.h"
 
 QEL_DEFINE_CLASS(TqelDALConnectionFB, TqelDALConnection, TqelDALConnectionClass, nullptr)
-QEL_DEFINE_CLASS(TqelDALConnectionFB_IB, TqelDALConnectionFB, TqelDALConnectionClass,
-                 TqelDALConnection::Make<TqelDALConnectionFB_IB>)
-
-extern "C" void qelDALRegisterFirebirdIB() {
-  static const bool registered = [] {
-    TqelDALConnectionFactory::RegisterConnetion("Firebird-IB",
-                                                TqelDALConnectionFB_IB::StaticClassInfo());
-    return true;
-  }();
-  (void)registered;
-}
+QEL_DAL_REGISTER_CONNECTION(qelDALRegisterFirebirdIB, "Firebird-IB", TqelDALConnectionFB_IB,
+                            TqelDALConnectionFB)
 
 namespace {
 
@@ -170,26 +160,11 @@ std::string ExactPowerOfTwoForm(double AValue) {
   return "(" + std::to_string(integer) + "*power(2e0," + std::to_string(exponent) + "))";
 }
 
-// Registers the back-end while the program starts (see the header on why this unit is linked).
-const struct TFirebirdRegistration {
-  TFirebirdRegistration() { qelDALRegisterFirebirdIB(); }
-} gFirebirdRegistration;
-
 // A file name as a full path against the current folder. Names of a server's database
 // ("host:/path", "host/port:path", "inet://...") are no local files and stay as they are.
 std::string FullDatabasePath(const std::string& AName) {
   if (AName.empty() || (AName[0] != '/' && AName.find(':') != std::string::npos)) return AName;
   return std::filesystem::absolute(AName).lexically_normal().string();
-}
-
-// A text inside single quotes of a clause, its quotes doubled.
-std::string Quoted(const std::string& AText) {
-  std::string r = "'";
-  for (char c : AText) {
-    if (c == '\'') r += '\'';
-    r += c;
-  }
-  return r + "'";
 }
 
 }  // namespace
@@ -264,17 +239,7 @@ std::string TqelDALConnectionFB::CVBoole(bool a_bValue) {
 }
 
 std::string TqelDALConnectionFB::CVDate(double a_dtDate) {
-  // A value without a date would become "0000-00-00" or worse inside a statement.
-  CheckDateTimeRange(a_dtDate);
-  int y, m, d;
-  DecodeDate(a_dtDate, y, m, d);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-  return buf;
-}
-
-std::string TqelDALConnectionFB::CVDateTime(double a_dtDate) {
-  return CVDate(a_dtDate) + " " + SQLTimeText(a_dtDate);
+  return SQLDateText(a_dtDate, "-");
 }
 
 std::string TqelDALConnectionFB::CVFloat(double a_nValue) {
@@ -384,7 +349,8 @@ void TqelDALConnectionFB_IB::DatabaseCreateExecute(const std::string& ADatabaseN
   const std::string oldName = FIBDB->DatabaseName();
   FIBDB->SetDatabaseName(ADatabaseName);
   FIBDB->Params().Clear();
-  FIBDB->Params().Add(" user " + Quoted(UserName()) + " password " + Quoted(Password()) + " ");
+  FIBDB->Params().Add(" user " + QuotedLiteral(UserName()) + " password " +
+                      QuotedLiteral(Password()) + " ");
   FIBDB->Params().Add(" page_size 4096 ");
   // UTF8 rather than a single-byte character set: every text of the library is Unicode.
   FIBDB->Params().Add(" default character set utf8 ");

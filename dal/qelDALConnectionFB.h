@@ -48,10 +48,9 @@ class TqelDALConnectionFB : public TqelDALConnection {
   std::string CVToStringForColumn(const Variant& a_vValue, TFieldType AColumnType) override;
   // "1" / "0", for the integer flag columns.
   std::string CVBoole(bool a_bValue) override;
-  // "yyyy-mm-dd".
+  // "yyyy-mm-dd" (CVDateTime: "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has
+  // milliseconds).
   std::string CVDate(double a_dtDate) override;
-  // "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has milliseconds.
-  std::string CVDateTime(double a_dtDate) override;
   // SQLFloatLiteral when Firebird reads that text back as the same double; otherwise (the
   // server reads some 16- and 17-digit texts and most exponents beyond 22 a unit off, and no
   // text below 1E-308) the exact product "(m*power(2e0,e))" of an integer and a power of two.

@@ -2,45 +2,15 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 
 #include "dal/qelDALQueryPG.h"
+#include "dal/qelDALRegistration.h"
 #include "platform/db/DataSet.h"
 #include "platform/pq/PQConnection.h"
 #include "platform/pq/PQQuery.h"
-#include "platform/rtl/DateTime.h"
 
-QEL_DEFINE_CLASS(TqelDALConnectionPG, TqelDALConnection, TqelDALConnectionClass,
-                 TqelDALConnection::Make<TqelDALConnectionPG>)
-
-extern "C" void qelDALRegisterPostgreSQL() {
-  static const bool registered = [] {
-    TqelDALConnectionFactory::RegisterConnetion("PostgreSQL",
-                                                TqelDALConnectionPG::StaticClassInfo());
-    return true;
-  }();
-  (void)registered;
-}
-
-namespace {
-
-// Registers the back-end while the program starts (see the header on why this unit is linked).
-const struct TPostgreSQLRegistration {
-  TPostgreSQLRegistration() { qelDALRegisterPostgreSQL(); }
-} gPostgreSQLRegistration;
-
-// A text as a literal: in single quotes, quotes doubled (backslashes are plain characters with
-// standard_conforming_strings on, which every session of the connection component has).
-std::string Quoted(const std::string& AText) {
-  std::string r = "'";
-  for (char c : AText) {
-    if (c == '\'') r += '\'';
-    r += c;
-  }
-  return r + "'";
-}
-
-}  // namespace
+QEL_DAL_REGISTER_CONNECTION(qelDALRegisterPostgreSQL, "PostgreSQL", TqelDALConnectionPG,
+                            TqelDALConnection)
 
 TqelDALConnectionPG::TqelDALConnectionPG(TCreateKey AKey, TObject* AOwner)
     : TqelDALConnection(AKey, AOwner) {}
@@ -198,7 +168,9 @@ Variant TqelDALConnectionPG::RetrieveIdentityValueAfterInsert(const std::string&
 
 Variant TqelDALConnectionPG::RetrieveSequenceValue(const std::string& AName) {
   Fq->Close();
-  Fq->SetSQL("select nextval(" + Quoted(AName) + ") as New_ID");
+  // Backslashes in the literal are plain characters: every session of the connection
+  // component has standard_conforming_strings on.
+  Fq->SetSQL("select nextval(" + QuotedLiteral(AName) + ") as New_ID");
   Fq->Open();
   return Fq->DataSet().FieldByName("New_ID")->AsVariant();
 }
@@ -244,16 +216,7 @@ std::string TqelDALConnectionPG::CVBoole(bool a_bValue) {
 }
 
 std::string TqelDALConnectionPG::CVDate(double a_dtDate) {
-  CheckDateTimeRange(a_dtDate);
-  int y, m, d;
-  DecodeDate(a_dtDate, y, m, d);
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d", y, m, d);
-  return buf;
-}
-
-std::string TqelDALConnectionPG::CVDateTime(double a_dtDate) {
-  return CVDate(a_dtDate) + " " + SQLTimeText(a_dtDate);
+  return SQLDateText(a_dtDate, "-");
 }
 
 std::string TqelDALConnectionPG::CVFloat(double a_nValue) {

@@ -70,10 +70,9 @@ class TqelDALConnectionPG : public TqelDALConnection {
   std::string CVToStringForColumn(const Variant& a_vValue, TFieldType AColumnType) override;
   // "true" / "false".
   std::string CVBoole(bool a_bValue) override;
-  // "yyyy-mm-dd".
+  // "yyyy-mm-dd" (CVDateTime: "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has
+  // milliseconds).
   std::string CVDate(double a_dtDate) override;
-  // "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has milliseconds.
-  std::string CVDateTime(double a_dtDate) override;
   // The shortest text that reads back as the same double, "." as separator; independent of
   // the regional settings.
   std::string CVFloat(double a_nValue) override;

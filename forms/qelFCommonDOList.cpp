@@ -1,6 +1,6 @@
 #include "forms/qelFCommonDOList.h"
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dataobject/qelDataObjectManager.h"
 #include "forms/qelFCommonDOEdit.h"
 #include "foundation/qelExceptions.h"

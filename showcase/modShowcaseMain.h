@@ -5,7 +5,7 @@
 
 #include <string>
 
-#include "app/dmMain.h"
+#include "appdb/dmMain.h"
 
 class TmodShowcaseMain : public TdmMain {
  public:

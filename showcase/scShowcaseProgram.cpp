@@ -12,7 +12,7 @@
 #include <memory>
 #include <ostream>
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "forms/qelErrorDisplay.h"
 #include "forms/qelUserDateFormat.h"
 #include "platform/rtl/Exception.h"

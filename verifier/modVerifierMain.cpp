@@ -1,6 +1,6 @@
 #include "verifier/modVerifierMain.h"
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 
 TmodVerifierMain::TmodVerifierMain(std::string AConnectionName)
     : FConnectionName(std::move(AConnectionName)) {

@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "app/dmMain.h"
+#include "appdb/dmMain.h"
 
 class TqelDALConnection;
 class TqelDALConnectionManager;

@@ -4,7 +4,7 @@
 #include <ostream>
 #include <streambuf>
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dal/qelCreateDatabase.h"
 #include "dal/qelDALConnection.h"
 #include "foundation/qelFileUtil.h"

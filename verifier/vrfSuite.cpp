@@ -3,7 +3,7 @@
 #include <exception>
 #include <ostream>
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALQuery.h"
 #include "dataobject/qelDataObjectManager.h"

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dataobject/qelDataObject.h"
 #include "dataobject/qelDataObjectField.h"
 #include "foundation/qelFileUtil.h"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dal/qelDALConnection.h"
 #include "dataobject/qelDataObject.h"
 #include "dataobject/qelDataObjectField.h"

@@ -221,6 +221,50 @@ TEST_F(ConnectionTest, CVToStringFormsTheLiteralOfEveryVariantType) {
     EXPECT_EQ(Conn->CVToString(value), literal) << "type " << value.VarType();
 }
 
+// The shared date-time form: the back-end's date, a blank, the time with milliseconds if any.
+TEST_F(ConnectionTest, BaseDateTimeIsTheBackEndsDateAndTheTimeOfDay) {
+  const double day = EncodeDate(2024, 2, 29);
+  EXPECT_EQ(Conn->TqelDALConnection::CVDateTime(day + EncodeTime(13, 45, 7, 250)),
+            "2024-02-29 13:45:07.250");
+  EXPECT_EQ(Conn->TqelDALConnection::CVDateTime(day), "2024-02-29 00:00:00");
+}
+
+struct QuotingCase {
+  const char* Name;
+  std::string Text;
+  char Open;
+  char Close;
+  std::string Quoted;
+};
+
+void PrintTo(const QuotingCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+class ConnectionQuotingTest : public testing::TestWithParam<QuotingCase> {};
+
+// Only the closing character is doubled: that alone could end the quoted text early.
+TEST_P(ConnectionQuotingTest, EnclosesTheTextAndDoublesTheClosingCharacter) {
+  const QuotingCase& c = GetParam();
+  EXPECT_EQ(TqelDALConnection::QuotedText(c.Text, c.Open, c.Close), c.Quoted);
+  if (c.Open == '\'' && c.Close == '\'') {
+    EXPECT_EQ(TqelDALConnection::QuotedLiteral(c.Text), c.Quoted);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectionQuotingTest,
+    testing::Values(QuotingCase{"EmptyLiteral", "", '\'', '\'', "''"},
+                    QuotingCase{"PlainLiteral", "abc", '\'', '\'', "'abc'"},
+                    QuotingCase{"QuotesDoubled", "O'Brien''", '\'', '\'', "'O''Brien'''''"},
+                    QuotingCase{"OnlyAQuote", "'", '\'', '\'', "''''"},
+                    QuotingCase{"BytesKept", std::string("\xE2\x82\xAC\0\\n", 6), '\'', '\'',
+                                std::string("'\xE2\x82\xAC\0\\n'", 8)},
+                    QuotingCase{"BracketOnlyClosingDoubled", "a[b]c", '[', ']', "[a[b]]c]"},
+                    QuotingCase{"DoubleQuotes", "say \"hi\"; 'x'", '"', '"',
+                                "\"say \"\"hi\"\"; 'x'\""}),
+    testing::PrintToStringParamName());
+
 // Without a way to return the key from the insert, callers read it back afterwards.
 TEST_F(ConnectionTest, InsertReturningKeyIsEmptyByDefault) {
   EXPECT_EQ(Conn->SQLInsertReturningKey("insert into T (S) values ('a')", "ID"), "");

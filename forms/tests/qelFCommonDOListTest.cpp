@@ -8,7 +8,7 @@
 #include <QVBoxLayout>
 #include <filesystem>
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dataobject/qelDataObjectField.h"
 #include "dataobject/tests/qelDOTestDatabase.h"
 #include "forms/qelFCommonDODialog.h"

@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dataobject/tests/qelDOTestDatabase.h"
 #include "platform/rtl/OS.h"
 #include "platform/rtl/tests/TestFolder.h"

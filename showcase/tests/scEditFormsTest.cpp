@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dataobject/tests/qelDOTestDatabase.h"
 #include "forms/qelErrorDisplay.h"
 #include "forms/qelFCommonEditHost.h"

@@ -15,7 +15,7 @@
 #include <set>
 #include <sstream>
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALQuery.h"
 #include "dataobject/qelMemTable.h"

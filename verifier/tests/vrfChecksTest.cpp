@@ -12,7 +12,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dataobject/qelDOTrace.h"
 #include "platform/rtl/OS.h"
 #include "verifier/tests/vrfStagedTree.h"

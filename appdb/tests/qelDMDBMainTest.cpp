@@ -1,4 +1,4 @@
-#include "app/qelDMDBMain.h"
+#include "appdb/qelDMDBMain.h"
 
 #include <gtest/gtest.h>
 
@@ -8,8 +8,8 @@
 #include <stdexcept>
 #include <string>
 
-#include "app/dmMain.h"
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/dmMain.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dal/tests/qelDALFBTestFixture.h"
 #include "platform/rtl/OS.h"
 

@@ -1,6 +1,6 @@
-#include "app/dmMain.h"
+#include "appdb/dmMain.h"
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dal/qelDALConnection.h"
 #include "platform/rtl/StringList.h"
 

@@ -1,4 +1,4 @@
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>

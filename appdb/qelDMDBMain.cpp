@@ -1,6 +1,6 @@
-#include "app/qelDMDBMain.h"
+#include "appdb/qelDMDBMain.h"
 
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 #include "dal/qelDALConnection.h"
 
 TmodDBMain::TmodDBMain() : FAutoConnect(true) {

@@ -1,7 +1,7 @@
 #pragma once
 // The demo program's data module: the database start-up, working in the test database.
 
-#include "app/qelDMDBMain.h"
+#include "appdb/qelDMDBMain.h"
 
 class TdmMain : public TmodDBMain {
  protected:

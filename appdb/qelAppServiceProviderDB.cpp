@@ -1,4 +1,4 @@
-#include "app/qelAppServiceProviderDB.h"
+#include "appdb/qelAppServiceProviderDB.h"
 
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALConnectionManager.h"
