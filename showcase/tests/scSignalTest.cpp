@@ -3,10 +3,8 @@
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <stdlib.h>
-#include <sys/wait.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "platform/ibx/tests/IBChildProgramSupport.h"
@@ -68,14 +66,7 @@ TEST_F(scSignal, SigtermEndsTheRunningDemo) {
                         "/");
   ASSERT_TRUE(program.WaitUntil([this] { return TraceWritten(); }, kStartSeconds))
       << program.Output();
-  program.Signal(SIGTERM);
-  const std::optional<int> status = program.WaitEnd(kEndSeconds);
-  ASSERT_TRUE(status.has_value()) << "still running " << kEndSeconds
-                                  << " s after SIGTERM; output:\n"
-                                  << program.Output();
-  ASSERT_TRUE(WIFSIGNALED(*status)) << "exit code " << WEXITSTATUS(*status) << "; output:\n"
-                                    << program.Output();
-  EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+  EXPECT_TRUE(EndsBySignal(program, SIGTERM, kEndSeconds));
 }
 
 }  // namespace

@@ -2,10 +2,8 @@
 // database would: kill and a session's logout end it.
 #include <gtest/gtest.h>
 #include <signal.h>
-#include <sys/wait.h>
 
 #include <filesystem>
-#include <optional>
 #include <string>
 
 #include "platform/ibx/tests/IBChildProgramSupport.h"
@@ -31,14 +29,7 @@ TEST_F(vrfSignal, SigtermEndsTheRunningChecks) {
   const std::filesystem::path database = FRoot / "Data" / "qelV2Dev.fdb";
   ASSERT_TRUE(program.WaitUntil([&] { return std::filesystem::exists(database); }, kStartSeconds))
       << program.Output();
-  program.Signal(SIGTERM);
-  const std::optional<int> status = program.WaitEnd(kEndSeconds);
-  ASSERT_TRUE(status.has_value()) << "still running " << kEndSeconds
-                                  << " s after SIGTERM; output:\n"
-                                  << program.Output();
-  ASSERT_TRUE(WIFSIGNALED(*status)) << "exit code " << WEXITSTATUS(*status) << "; output:\n"
-                                    << program.Output();
-  EXPECT_EQ(WTERMSIG(*status), SIGTERM);
+  EXPECT_TRUE(EndsBySignal(program, SIGTERM, kEndSeconds));
 }
 
 }  // namespace

@@ -149,3 +149,20 @@ std::optional<int> TChildProgram::WaitEnd(int ASeconds) {
   }
   return std::nullopt;
 }
+
+::testing::AssertionResult EndsBySignal(TChildProgram& AProgram, int ASignal, int ASeconds) {
+  AProgram.Signal(ASignal);
+  const std::optional<int> status = AProgram.WaitEnd(ASeconds);
+  if (!status)
+    return ::testing::AssertionFailure()
+           << "still running " << ASeconds << " s after signal " << ASignal << "; output:\n"
+           << AProgram.Output();
+  if (!WIFSIGNALED(*status))
+    return ::testing::AssertionFailure() << "exit code " << WEXITSTATUS(*status) << "; output:\n"
+                                         << AProgram.Output();
+  if (WTERMSIG(*status) != ASignal)
+    return ::testing::AssertionFailure()
+           << "ended by signal " << WTERMSIG(*status) << ", not " << ASignal << "; output:\n"
+           << AProgram.Output();
+  return ::testing::AssertionSuccess();
+}

@@ -3,6 +3,7 @@
 // input is a socket the test writes to, its standard and error output go to one pipe the test
 // reads. Every wait is bounded; a child still running when the object goes away is killed.
 
+#include <gtest/gtest.h>
 #include <sys/types.h>
 
 #include <functional>
@@ -54,3 +55,7 @@ class TChildProgram {
   int FStatus = 0;
   std::string FOutput;
 };
+
+// Sends ASignal to AProgram and waits up to ASeconds for it to end: success when it ended by
+// that signal; otherwise a failure that says how it ended, or that it still ran, with its output.
+::testing::AssertionResult EndsBySignal(TChildProgram& AProgram, int ASignal, int ASeconds);
