@@ -14,11 +14,9 @@
 #include <string>
 #include <vector>
 
-#include "dal/tests/ado/qelDALADOTestSupport.h"
-#include "dal/tests/pg/qelDALPGTestServer.h"
 #include "dataobject/qelDataObject.h"
 #include "dataobject/qelDataObjectField.h"
-#include "dataobject/tests/qelDOTestDatabase.h"
+#include "dataobject/tests/qelDOBackEndTest.h"
 #include "platform/rtl/DateTime.h"
 
 using namespace qel_do_test;
@@ -161,73 +159,34 @@ void ExpectSame(const TValueCase& ACase, const Variant& AActual, const std::stri
   }
 }
 
-// The table of the definition on a fresh database of one back-end; the definition file in a
-// configuration folder of the test's own.
-class qelDataObjectValuesTest : public testing::TestWithParam<std::string> {
+// The table of the definition on a fresh database of one back-end, in the column types that
+// hold each value whole there.
+class qelDataObjectValuesTest : public TqelDOBackEndTest {
  protected:
   void SetUp() override {
-    if (GetParam() == "Firebird") {
-      auto connection = NewFBConnection(Folder.File("values.fdb"));
-      connection->DatabaseCreate(connection->InitialDatabase());
-      Connection = std::move(connection);
-      Exec(
-          "create table VAL_ROW (ID integer not null primary key, DBLVAL double precision, "
-          "MONEYVAL numeric(18, 4), STAMPVAL timestamp, CLOCKVAL time, CLOCKSTAMPVAL time, "
-          "BOOLVAL boolean, FLAGVAL smallint)");
-    } else if (GetParam() == "PostgreSQL") {
-      std::string reason;
-      PGFolder = PGTestServerFolder(reason);
-      if (PGFolder.empty()) GTEST_SKIP() << reason;
-      static std::atomic<int> counter{0};
-      PGDatabase = "qelvalues_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-      auto connection = NewPGConnection(PGFolder, PGDatabase);
-      connection->DatabaseCreate(PGDatabase);
-      connection->Open();
-      Connection = std::move(connection);
-      Exec(
-          "create table VAL_ROW (ID integer not null primary key, DBLVAL double precision, "
-          "MONEYVAL numeric(18, 4), STAMPVAL timestamp(3), CLOCKVAL time(3), "
-          "CLOCKSTAMPVAL time(3), BOOLVAL boolean, FLAGVAL smallint)");
-    } else {
-      QEL_REQUIRE_SQLITE_ODBC();
-      Connection = NewSQLiteTransactionConnection(Folder.File("values.db"));
-      Exec(
-          "create table VAL_ROW (ID integer not null primary key, DBLVAL double, "
-          "MONEYVAL numeric(18, 4), STAMPVAL timestamp, CLOCKVAL time, CLOCKSTAMPVAL time, "
-          "BOOLVAL bit, FLAGVAL smallint)");
-    }
-    std::filesystem::create_directories(Folder.Path() + "Config/DOD");
-    SaveStringToFile(Folder.Path() + "Config/DOD/tstDOValues.dod", kDefinition);
-    auto provider = std::make_unique<TTestServiceProvider>();
-    provider->SetCfgPath(Folder.Path() + "Config");
-    RegisterAppServiceProvider(std::move(provider));
-  }
-  void TearDown() override {
-    RegisterAppServiceProvider(nullptr);
-    if (!PGDatabase.empty()) {
-      try {
-        Connection->DatabaseDrop(PGDatabase);
-      } catch (const std::exception& e) {
-        ADD_FAILURE() << "dropping the test database: " << e.what();
-      }
+    OpenDatabase("values", {{"tstDOValues.dod", kDefinition}});
+    if (IsSkipped()) return;
+    switch (GetParam()) {
+      case TBackEnd::Firebird:
+        Exec(
+            "create table VAL_ROW (ID integer not null primary key, DBLVAL double precision, "
+            "MONEYVAL numeric(18, 4), STAMPVAL timestamp, CLOCKVAL time, CLOCKSTAMPVAL time, "
+            "BOOLVAL boolean, FLAGVAL smallint)");
+        break;
+      case TBackEnd::PostgreSQL:
+        Exec(
+            "create table VAL_ROW (ID integer not null primary key, DBLVAL double precision, "
+            "MONEYVAL numeric(18, 4), STAMPVAL timestamp(3), CLOCKVAL time(3), "
+            "CLOCKSTAMPVAL time(3), BOOLVAL boolean, FLAGVAL smallint)");
+        break;
+      case TBackEnd::SQLiteODBC:
+        Exec(
+            "create table VAL_ROW (ID integer not null primary key, DBLVAL double, "
+            "MONEYVAL numeric(18, 4), STAMPVAL timestamp, CLOCKVAL time, CLOCKSTAMPVAL time, "
+            "BOOLVAL bit, FLAGVAL smallint)");
+        break;
     }
   }
-  void Exec(const std::string& ASQL) {
-    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
-    q->SetSQL(ASQL);
-    q->Execute();
-  }
-  Variant Value(const std::string& ASQL) {
-    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
-    q->SetSQL(ASQL);
-    q->Open();
-    return q->DataSet().Fields()[0]->AsVariant();
-  }
-
-  TqelTestFolder Folder;
-  std::string PGFolder;
-  std::string PGDatabase;
-  std::unique_ptr<TqelDALConnection> Connection;
 };
 
 TEST_P(qelDataObjectValuesTest, EveryValueComesBackExactly) {
@@ -235,7 +194,7 @@ TEST_P(qelDataObjectValuesTest, EveryValueComesBackExactly) {
   int id = 0;
   for (const TValueCase& c : Cases()) {
     SCOPED_TRACE(c.Name);
-    if (GetParam() == "SQLiteODBC" && !c.SQLiteReadsBack) continue;
+    if (GetParam() == TBackEnd::SQLiteODBC && !c.SQLiteReadsBack) continue;
     const std::string field = std::string("Val_") + c.Column;
     ++id;
     try {
@@ -257,9 +216,8 @@ TEST_P(qelDataObjectValuesTest, EveryValueComesBackExactly) {
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, qelDataObjectValuesTest,
-                         testing::Values("Firebird", "PostgreSQL", "SQLiteODBC"),
-                         [](const testing::TestParamInfo<std::string>& AInfo) {
-                           return AInfo.param;
-                         });
+                         testing::Values(TBackEnd::Firebird, TBackEnd::PostgreSQL,
+                                         TBackEnd::SQLiteODBC),
+                         BackEndTestName);
 
 }  // namespace

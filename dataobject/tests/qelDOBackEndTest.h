@@ -1,0 +1,111 @@
+#pragma once
+// A fixture for data-object tests that run on every back-end a test can reach: an embedded
+// Firebird database created in the test's folder, a database of its own on the private
+// PostgreSQL server ctest starts, and a SQLite file over the ODBC driver. Backs that are missing
+// (no server, no driver) skip with the reason. The definition files of the test go into a
+// configuration folder of its own, registered with a test service provider.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "dal/tests/ado/qelDALADOTestSupport.h"
+#include "dal/tests/pg/qelDALPGTestServer.h"
+#include "dataobject/qelDataObject.h"
+#include "dataobject/tests/qelDOTestDatabase.h"
+
+namespace qel_do_test {
+
+enum class TBackEnd { Firebird, PostgreSQL, SQLiteODBC };
+
+inline const char* BackEndName(TBackEnd ABackEnd) {
+  switch (ABackEnd) {
+    case TBackEnd::Firebird:
+      return "Firebird";
+    case TBackEnd::PostgreSQL:
+      return "PostgreSQL";
+    case TBackEnd::SQLiteODBC:
+      break;
+  }
+  return "SQLiteODBC";
+}
+
+inline void PrintTo(TBackEnd ABackEnd, std::ostream* AOut) {
+  *AOut << BackEndName(ABackEnd);
+}
+
+// Test names end in the back-end's name.
+inline std::string BackEndTestName(const testing::TestParamInfo<TBackEnd>& AInfo) {
+  return BackEndName(AInfo.param);
+}
+
+class TqelDOBackEndTest : public testing::TestWithParam<TBackEnd> {
+ protected:
+  // Opens a fresh database of the back-end (AName names its file or PostgreSQL database) and
+  // writes the definition files (name, text) into the configuration folder. Call from SetUp and
+  // return when IsSkipped() afterwards: a missing server or driver skips the test.
+  void OpenDatabase(const std::string& AName,
+                    const std::vector<std::pair<std::string, const char*>>& ADefinitions) {
+    if (GetParam() == TBackEnd::Firebird) {
+      auto connection = NewFBConnection(Folder.File(AName + ".fdb"));
+      connection->DatabaseCreate(connection->InitialDatabase());
+      Connection = std::move(connection);
+    } else if (GetParam() == TBackEnd::PostgreSQL) {
+      std::string reason;
+      const std::string server = PGTestServerFolder(reason);
+      if (server.empty()) GTEST_SKIP() << reason;
+      static std::atomic<int> counter{0};
+      PGDatabase = "qel" + AName + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
+      auto connection = NewPGConnection(server, PGDatabase);
+      connection->DatabaseCreate(PGDatabase);
+      connection->Open();
+      Connection = std::move(connection);
+    } else {
+      QEL_REQUIRE_SQLITE_ODBC();
+      Connection = NewSQLiteTransactionConnection(Folder.File(AName + ".db"));
+    }
+    std::filesystem::create_directories(Folder.File("Config/DOD"));
+    for (const auto& [file, text] : ADefinitions)
+      SaveStringToFile(Folder.File("Config/DOD/" + file), text);
+    auto provider = std::make_unique<TTestServiceProvider>();
+    provider->SetCfgPath(Folder.File("Config"));
+    RegisterAppServiceProvider(std::move(provider));
+  }
+
+  void TearDown() override {
+    RegisterAppServiceProvider(nullptr);
+    if (!Connection) return;
+    try {
+      Connection->Close();
+      if (!PGDatabase.empty()) Connection->DatabaseDrop(PGDatabase);
+    } catch (const std::exception& e) {
+      ADD_FAILURE() << "closing the test database: " << e.what();
+    }
+  }
+
+  void Exec(const std::string& ASQL) {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    q->SetSQL(ASQL);
+    q->Execute();
+  }
+
+  // The first value of the first row of a select, as the database gives it.
+  Variant Value(const std::string& ASQL) {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    q->SetSQL(ASQL);
+    q->Open();
+    return q->DataSet().Fields()[0]->AsVariant();
+  }
+
+  TqelTestFolder Folder;
+  std::string PGDatabase;
+  std::unique_ptr<TqelDALConnection> Connection;
+};
+
+}  // namespace qel_do_test
