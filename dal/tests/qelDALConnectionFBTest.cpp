@@ -213,6 +213,13 @@ TEST_F(FBConnectionTest, CreatesAUtf8DatabaseAndWorksInIt) {
   EXPECT_TRUE(Connection->IBDatabase().Connected());
   EXPECT_EQ(Value("select mon$page_size from mon$database").AsInteger(), 4096);
   EXPECT_EQ(Trim(Value("select rdb$character_set_name from rdb$database").AsString()), "UTF8");
+  // Run against the private server, the connection really goes over the network.
+  if (FBTestServer().Active) {
+    EXPECT_EQ(Trim(Value("select mon$remote_protocol from mon$attachments "
+                         "where mon$attachment_id = current_connection")
+                       .AsString()),
+              "TCPv4");
+  }
   Exec("create table T (S varchar(20));");
   Exec("insert into T values ('Grüße, Straße');");
   EXPECT_EQ(Value("select S from T").AsString(), "Grüße, Straße");
@@ -307,7 +314,7 @@ TEST_F(FBConnectionTest, OpensWithEveryClientDialectTheEngineKnows) {
   for (int dialect : {1, 2, 3}) {
     auto connection = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
     connection->Parameters().SetValues("User_Name", "SYSDBA");
-    connection->Parameters().SetValues("Database", Folder.File("test.fdb"));
+    connection->Parameters().SetValues("Database", Database("test.fdb"));
     connection->Parameters().SetValues("SQLDialect", std::to_string(dialect));
     connection->Setup();
     EXPECT_EQ(connection->IBDatabase().SQLDialect(), dialect);
@@ -479,11 +486,39 @@ TEST_F(FBConnectionTest, ListsUserTablesOnly) {
 }
 
 TEST_F(FBConnectionTest, ActiveDatabaseChangesOnlyWhileDetached) {
-  EXPECT_THROW(Connection->SetActiveDatabase(Folder.File("other.fdb")), EIBError);
+  EXPECT_THROW(Connection->SetActiveDatabase(Database("other.fdb")), EIBError);
   Connection->Close();
-  Connection->SetActiveDatabase(Folder.File("other.fdb"));
-  EXPECT_EQ(Connection->ActiveDatabase(), Folder.File("other.fdb"));
-  EXPECT_EQ(Connection->InitialDatabase(), Folder.File("test.fdb"));
+  Connection->SetActiveDatabase(Database("other.fdb"));
+  EXPECT_EQ(Connection->ActiveDatabase(), Database("other.fdb"));
+  EXPECT_EQ(Connection->InitialDatabase(), Database("test.fdb"));
+}
+
+// --- on the private server ---------------------------------------------------------------------
+
+// A refused login over TCP names neither the password it tried nor the one the environment
+// holds; the server's own refusal reaches the caller. Only runs over TCP (ctest's
+// qelDALFBOverTCP entries): the embedded engine checks no password.
+TEST_F(FBConnectionTest, AWrongPasswordOverTcpAppearsInNoMessage) {
+  if (!FBTestServer().Active) GTEST_SKIP() << "runs on the private server only";
+  const std::string secret = std::getenv("ISC_PASSWORD");
+  for (const std::string& wrong :
+       {std::string("Falsch-") + std::to_string(getpid()), secret + "x", std::string("a'b\"c")}) {
+    auto connection = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
+    connection->Parameters().SetValues("User_Name", "SYSDBA");
+    connection->Parameters().SetValues("Password", wrong);
+    connection->Parameters().SetValues("Database", Database("test.fdb"));
+    connection->Parameters().SetValues("SQLDialect", "3");
+    connection->Setup();
+    try {
+      connection->Open();
+      ADD_FAILURE() << "no exception";
+    } catch (const EIBError& e) {
+      EXPECT_NE(e.Message().find("password"), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().find(wrong), std::string::npos) << e.Message();
+      EXPECT_EQ(e.Message().find(secret), std::string::npos) << e.Message();
+    }
+    EXPECT_FALSE(connection->IBDatabase().Connected());
+  }
 }
 
 }  // namespace
