@@ -215,6 +215,19 @@ TEST_P(qelDataObjectValuesTest, EveryValueComesBackExactly) {
   }
 }
 
+// A new row of a data object that has never selected: the Boolean's column type comes from the
+// database, not from a fetched result.
+TEST_P(qelDataObjectValuesTest, BooleansOfANewObjectFitTheirColumns) {
+  auto object = TqelDataObject::Create<TtstDOValues>(*Connection);
+  object->Insert();
+  object->FieldByName("Val_ID").SetValue(Variant(1));
+  object->FieldByName("Val_BoolVal").SetValue(Variant(true));
+  object->FieldByName("Val_FlagVal").SetValue(Variant(true));
+  ASSERT_NO_THROW(ASSERT_TRUE(object->Post()));
+  EXPECT_TRUE(Value("select BOOLVAL from VAL_ROW where ID = 1").AsBoolean());
+  EXPECT_TRUE(Value("select FLAGVAL from VAL_ROW where ID = 1").AsBoolean());
+}
+
 INSTANTIATE_TEST_SUITE_P(BackEnds, qelDataObjectValuesTest,
                          testing::Values(TBackEnd::Firebird, TBackEnd::PostgreSQL,
                                          TBackEnd::SQLiteODBC),
