@@ -14,6 +14,7 @@
 #include <string>
 
 #include "dal/qelDALConnectionFB.h"
+#include "dal/tests/qelDALTestSQL.h"
 #include "platform/db/DataSet.h"
 #include "platform/ibx/IBDatabase.h"
 #include "platform/rtl/OS.h"
@@ -96,18 +97,9 @@ class FBConnectionTest : public testing::Test {
   // The name of the database file AName in the test folder, as the connection reaches it.
   std::string Database(const std::string& AName) { return FBTestDatabase(Folder.File(AName)); }
   // Runs statements (a script) on a query of the connection.
-  void Exec(const std::string& ASQL) {
-    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
-    q->SetSQL(ASQL);
-    q->Execute();
-  }
+  void Exec(const std::string& ASQL) { ExecSQL(*Connection, ASQL); }
   // The first value of the first row of a select.
-  Variant Value(const std::string& ASQL) {
-    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
-    q->SetSQL(ASQL);
-    q->Open();
-    return q->DataSet().Fields()[0]->AsVariant();
-  }
+  Variant Value(const std::string& ASQL) { return SelectValue(*Connection, ASQL); }
 
   TqelTestFolder Folder;
   std::unique_ptr<TqelDALConnectionFB_IB> Connection;

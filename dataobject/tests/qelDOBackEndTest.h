@@ -17,6 +17,7 @@
 
 #include "dal/tests/ado/qelDALADOTestSupport.h"
 #include "dal/tests/pg/qelDALPGTestServer.h"
+#include "dal/tests/qelDALTestSQL.h"
 #include "dataobject/qelDataObject.h"
 #include "dataobject/tests/qelDOTestDatabase.h"
 
@@ -89,19 +90,10 @@ class TqelDOBackEndTest : public testing::TestWithParam<TBackEnd> {
     }
   }
 
-  void Exec(const std::string& ASQL) {
-    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
-    q->SetSQL(ASQL);
-    q->Execute();
-  }
+  void Exec(const std::string& ASQL) { ExecSQL(*Connection, ASQL); }
 
   // The first value of the first row of a select, as the database gives it.
-  Variant Value(const std::string& ASQL) {
-    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
-    q->SetSQL(ASQL);
-    q->Open();
-    return q->DataSet().Fields()[0]->AsVariant();
-  }
+  Variant Value(const std::string& ASQL) { return SelectValue(*Connection, ASQL); }
 
   TqelTestFolder Folder;
   std::string PGDatabase;
