@@ -134,6 +134,7 @@ std::string TqelDALConnection::QuotedText(std::string_view AText, char AOpen, ch
 void TqelDALConnection::Setup() {
   SetKeepConnection(SameText(Parameters().Values("KeepConntion"), "True"));
   SetTraceEnabled(SameText(Parameters().Values("SQLTrace"), "True"));
+  SetUpdateCheck(SameText(Parameters().Values("UpdateCheck"), "True"));
   FDBMSName = Parameters().Values("DBMS");
   ParametersApply();
 }

@@ -135,7 +135,7 @@ class TqelDALConnection : public TObject {
   // quoted text early (literals '...', bracketed names [...], connection-string values "...").
   static std::string QuotedText(std::string_view AText, char AOpen, char AClose);
 
-  // Reads KeepConntion, SQLTrace and DBMS from the parameters, then ParametersApply; call once
+  // Reads KeepConntion, SQLTrace, UpdateCheck and DBMS from the parameters, then ParametersApply; call once
   // after the parameters are filled. Failures of ParametersApply propagate.
   void Setup();
   // Whether the database exists, create it, drop it; back-end errors propagate.
@@ -163,6 +163,10 @@ class TqelDALConnection : public TObject {
   void SetKeepConnection(bool AValue);
   bool TraceEnabled() const { return FTraceEnabled; }
   void SetTraceEnabled(bool AValue) { FTraceEnabled = AValue; }
+  // Whether data objects created on the connection refuse to overwrite or delete a row another
+  // user changed since it was loaded (they copy the setting).
+  bool UpdateCheck() const { return FUpdateCheck; }
+  void SetUpdateCheck(bool AValue) { FUpdateCheck = AValue; }
   // True while a transaction is open.
   bool TranActive() const { return FTranStartCount > 0; }
   // Depth of open transactions.
@@ -203,6 +207,7 @@ class TqelDALConnection : public TObject {
   std::string FPassword;
   bool FKeepConnection = false;
   bool FTraceEnabled = false;
+  bool FUpdateCheck = false;
   TObject* FOwner;
 };
 

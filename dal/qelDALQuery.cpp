@@ -26,6 +26,10 @@ void TqelDALQuery::Execute() {
   SQLExecute();
 }
 
+int TqelDALQuery::RowsAffected() const {
+  return -1;
+}
+
 void TqelDALQuery::Prepare() {
   SQLPrepare();
 }

@@ -51,6 +51,9 @@ class TqelDALQuery : public TObject {
   virtual int RecordCount() const = 0;
   // Whether the result is open.
   virtual bool Active() const = 0;
+  // Rows the last Execute inserted, updated or deleted; -1 when the back-end does not tell.
+  // Base: -1.
+  virtual int RowsAffected() const;
   // Opens or closes the result; database errors propagate.
   virtual void SetActive(bool AValue) = 0;
 

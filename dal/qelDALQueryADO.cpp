@@ -38,6 +38,10 @@ void TqelDALQueryADO::SetSQL(const std::string& AValue) {
   ADOQuery().SetSQL(AValue);
 }
 
+int TqelDALQueryADO::RowsAffected() const {
+  return static_cast<int>(ADOQuery().RowsAffected());
+}
+
 void TqelDALQueryADO::SQLExecute() {
   ADOQuery().ExecSQL();
 }

@@ -19,6 +19,8 @@ class TqelDALQueryADO : public TqelDALQuery {
   int RecordCount() const override;
   bool Active() const override;
   void SetActive(bool AValue) override;
+  // As the dataset counted them at its last execution.
+  int RowsAffected() const override;
   // The SQL text exactly as set; it reaches the driver byte for byte.
   std::string SQL() const override;
   void SetSQL(const std::string& AValue) override;

@@ -78,6 +78,10 @@ void TqelDALQueryFB_IB::SetSQL(const std::string& AValue) {
   IBQuery().SetSQL(AValue);
 }
 
+int TqelDALQueryFB_IB::RowsAffected() const {
+  return FScript->RowsAffected();
+}
+
 void TqelDALQueryFB_IB::SQLExecute() {
   if (!FScript->Database()) {
     if (auto* query = dynamic_cast<TIBQuery*>(&DataSet())) {

@@ -29,6 +29,9 @@ class TqelDALQueryFB_IB : public TqelDALQueryFB {
   // Raise EqelDALQuery when the dataset is no TIBQuery; database errors propagate.
   bool Active() const override;
   void SetActive(bool AValue) override;
+  // The rows the statements of the last execution changed, together (executions run through
+  // the script component, which counts them).
+  int RowsAffected() const override;
   // The SQL text exactly as set; it reaches the engine byte for byte.
   std::string SQL() const override;
   void SetSQL(const std::string& AValue) override;

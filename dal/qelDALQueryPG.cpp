@@ -39,6 +39,10 @@ void TqelDALQueryPG::SetSQL(const std::string& AValue) {
   PQQuery().SetSQL(AValue);
 }
 
+int TqelDALQueryPG::RowsAffected() const {
+  return static_cast<int>(PQQuery().RowsAffected());
+}
+
 void TqelDALQueryPG::SQLExecute() {
   PQQuery().ExecSQL();
 }

@@ -21,6 +21,8 @@ class TqelDALQueryPG : public TqelDALQuery {
   // Raise EqelDALQuery when the dataset is no TPQQuery; database errors (EPQError) propagate.
   bool Active() const override;
   void SetActive(bool AValue) override;
+  // As the dataset counted them at its last execution.
+  int RowsAffected() const override;
   // The SQL text exactly as set; it reaches the server byte for byte.
   std::string SQL() const override;
   void SetSQL(const std::string& AValue) override;

@@ -24,7 +24,8 @@ TqelDataObject::TqelDataObject(TCreateKey, TqelDALConnection& AConnection)
       FdatEdit(std::make_unique<TqelMemTable>()),
       FFieldList(std::make_unique<TqelDataObjectInternalFieldList>()),
       FPublicField(std::make_unique<TqelDataObjectField>()),
-      FTraceEnabled(AConnection.TraceEnabled()) {}
+      FTraceEnabled(AConnection.TraceEnabled()),
+      FUpdateCheck(AConnection.UpdateCheck()) {}
 
 TqelDataObject::~TqelDataObject() {
   FDODef.reset();
@@ -154,11 +155,14 @@ bool TqelDataObject::Fetch(const Variant& APKValue, bool ANoExceptionOnCountMism
   Refresh();
   const int count = RecordCount();
   if (count == 1) return true;
-  if (!ANoExceptionOnCountMismatch)
-    throw EqelDOFetchCountMismatch("Fehler in Datenobjekt " + FDOClassName +
-                                   ": Fetch() muss genau einen Datensatz liefern, geladen wurden " +
-                                   std::to_string(count));
+  if (!ANoExceptionOnCountMismatch) RaiseFetchCountMismatch(count);
   return false;
+}
+
+void TqelDataObject::RaiseFetchCountMismatch(int ACount) const {
+  throw EqelDOFetchCountMismatch("Fehler in Datenobjekt " + FDOClassName +
+                                 ": Fetch() muss genau einen Datensatz liefern, geladen wurden " +
+                                 std::to_string(ACount));
 }
 
 bool TqelDataObject::Fetch(bool ANoExceptionOnCountMismatch) {

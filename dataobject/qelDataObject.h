@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dataobject/qelDOTrace.h"
 #include "dataobject/qelDataObjectTypes.h"
@@ -149,13 +150,25 @@ class TqelDataObject : public TObject {
   // again; true when something was written (or a hook says so). A new row is inserted whole:
   // when the before-post hook wrote part of it, the main row follows even without changed
   // columns. Any failure rolls back this post's transaction level and propagates.
+  // An edited row another user deleted meanwhile raises EqelDOUpdateConflict (Deleted); with
+  // UpdateCheck so does one whose written columns another user changed. After a conflict the
+  // object stays as it was: dosEdit, the typed values Modified, the loaded values kept.
   bool Post();
-  // Deletes the row with key APKValue (or the current key). Raises EqelDOFetchCountMismatch
-  // when the row is not there exactly once; failures roll back and propagate.
+  // Deletes the row with key APKValue (or the current key). Raises EqelDOUpdateConflict
+  // (Deleted) when the row is gone, EqelDOFetchCountMismatch when the key loads several rows;
+  // with UpdateCheck, and APKValue the key of the row shown, EqelDOUpdateConflict as well when
+  // another user changed that row since it was loaded (the object then shows it as it is now).
+  // Failures roll back and propagate.
   void Delete(const Variant& APKValue);
   void Delete();
   // Deletes every fetched row in one transaction and returns how many.
   int DeleteAll();
+  // "Load again" while editing: loads the row being edited as the database holds it now (its
+  // values become the loaded ones) and puts the values changed here back on top, Modified;
+  // state dosEdit. So a post after an update conflict writes these changes over the other
+  // user's. Raises EqelDOUpdateConflict (Deleted) when the row is gone, EqelDataObject outside
+  // dosEdit.
+  void EditReload();
 
   // ---- properties ----
 
@@ -172,6 +185,10 @@ class TqelDataObject : public TObject {
   int FieldCount() const;
   bool TraceEnabled() const { return FTraceEnabled; }
   void SetTraceEnabled(bool AValue) { FTraceEnabled = AValue; }
+  // Whether an update or delete checks that the row still holds the values loaded for the
+  // columns it writes (see Post, Delete). Starts as the connection's UpdateCheck.
+  bool UpdateCheck() const { return FUpdateCheck; }
+  void SetUpdateCheck(bool AValue) { FUpdateCheck = AValue; }
   // The number that names this instance in the trace.
   uint32_t TraceInstanceID() const { return FInstanceID.Value(); }
 
@@ -198,6 +215,30 @@ class TqelDataObject : public TObject {
   std::string CheckedSQLText(const std::string& AFieldName, const Variant& AValue);
   // The steps of Post from building the statement to the re-fetch.
   bool PostWrite();
+  // A main-table field other than the key that Post writes when it is Modified.
+  bool IsMainTableField(const TqelDataObjectInternalField& AField) const;
+  // A value of a main-table field as loaded (stored form) and as the caller has it now.
+  struct TLoadedValue {
+    std::string FieldName;
+    Variant Stored;
+    Variant Mine;
+  };
+  // The main-table fields of the row shown, when its key (as loaded) is APKValue and the
+  // object browses or edits it; otherwise none.
+  std::vector<TLoadedValue> LoadedValues(const Variant& APKValue) const;
+  // "<column> = <literal of AStored>", or "<column> is null", without table alias.
+  std::string LoadedValueCondition(const std::string& AFieldName, const Variant& AStored) const;
+  // Selects the row being edited by its key into the query, leaving the fields on the edit
+  // table; the filters hold the key condition afterwards. Returns the number of rows.
+  int SelectEditedRow();
+  // After an update of the edited row that changed no row: raises the conflict from the row as
+  // it is now; returns only when the row is there and UpdateCheck is off.
+  void CheckEditedRowMissed();
+  // The fields of ALoaded whose value in the query's current row differs from the loaded one.
+  std::vector<TqelDOConflictField> ConflictFields(const std::vector<TLoadedValue>& ALoaded) const;
+  [[noreturn]] void RaiseUpdateConflict(bool ADeleted,
+                                        std::vector<TqelDOConflictField> AFields = {}) const;
+  [[noreturn]] void RaiseFetchCountMismatch(int ACount) const;
   void CopyRowsToDataset(TqelMemTable& ADat, bool AMove);
   // Rebuilds the edit table's columns from the active view, binds the fields to them and opens
   // it empty.
@@ -212,6 +253,7 @@ class TqelDataObject : public TObject {
   std::unique_ptr<TqelDataObjectInternalFieldList> FFieldList;
   std::unique_ptr<TqelDataObjectField> FPublicField;
   bool FTraceEnabled;
+  bool FUpdateCheck;
   // The key of the row Edit loaded: an update addresses it even when the key field changed.
   Variant FEditPKValue;
   TqelDOInstanceID FInstanceID;

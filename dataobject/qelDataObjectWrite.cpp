@@ -89,12 +89,9 @@ bool TqelDataObject::Post() {
   try {
     FDODef->ClearPostParams();
     result = DoBeforePost();
-    const std::string& mainAlias = FDODef->MainTableAlias();
     for (int i = 0; i < FFieldList->Count(); ++i) {
       const TqelDataObjectInternalField* field = FFieldList->Items(i);
-      if (!field->Modified() || SameText(field->FieldName(), PKName()) ||
-          !SameText(field->TblAlias(), mainAlias))
-        continue;
+      if (!field->Modified() || !IsMainTableField(*field)) continue;
       FDODef->AddPostParam(field->FieldName(), CheckedSQLText(field->FieldName(), field->Value()));
     }
     // A hook that wrote rows of a new row's joined tables (result true) needs the main row as
@@ -150,6 +147,14 @@ bool TqelDataObject::PostWrite() {
     FilterClear();
     // The row as loaded, even when the caller changed the key field meanwhile.
     FDODef->PKFilterAdd(CheckedSQLText(PKName(), FEditPKValue), true);
+    // Only where the written columns still hold what was loaded: a change another user made
+    // to them meanwhile is not overwritten unseen, one to other columns does not matter.
+    if (FUpdateCheck)
+      for (int i = 0; i < FFieldList->Count(); ++i) {
+        const TqelDataObjectInternalField* field = FFieldList->Items(i);
+        if (field->Modified() && IsMainTableField(*field))
+          FDODef->FilterAdd(LoadedValueCondition(field->FieldName(), field->ValueOrig()));
+      }
     sql = FDODef->SQLUpdate();
   }
   SetQuerySQL(sql);
@@ -163,10 +168,13 @@ bool TqelDataObject::PostWrite() {
       FQuery->Close();
     } else {
       FQuery->Execute();
+      if (!inserting && FQuery->RowsAffected() == 0) CheckEditedRowMissed();
       if (inserting && keyMode == pkmSerial)
         key = FConnection->RetrieveIdentityValueAfterInsert(FDODef->MainTablePKSequenceName());
     }
     Fetch(key, false);
+  } catch (const EqelDOUpdateConflict&) {
+    throw;  // still editing as typed: the caller may load again (EditReload) and post again
   } catch (...) {
     FState = dosNone;
     throw;
@@ -176,18 +184,33 @@ bool TqelDataObject::PostWrite() {
 }
 
 void TqelDataObject::Delete(const Variant& APKValue) {
+  // The row as the caller saw it, before the fetch below loads it as it is now.
+  const std::vector<TLoadedValue> loaded =
+      FUpdateCheck ? LoadedValues(APKValue) : std::vector<TLoadedValue>();
   FConnection->TranStart();
   try {
-    Fetch(APKValue, false);
+    if (!Fetch(APKValue, true)) {
+      if (RecordCount() == 0) RaiseUpdateConflict(true);
+      RaiseFetchCountMismatch(RecordCount());
+    }
     DoBeforeDelete(APKValue);
     const std::vector<std::string> filters = FilterTexts(*FDODef);
     FilterClear();
     try {
       FDODef->PKFilterAdd(CheckedSQLText(PKName(), APKValue), true);
+      for (const TLoadedValue& value : loaded)
+        FDODef->FilterAdd(LoadedValueCondition(value.FieldName, value.Stored));
       const std::string sql = FDODef->SQLDelete();
       SetQuerySQL(sql);
       TraceSQL(sql);
       FQuery->Execute();
+      if (!loaded.empty() && FQuery->RowsAffected() == 0) {
+        // Shows the row as it is now, and tells what differs from what the caller saw.
+        RestoreFilters(*FDODef, filters);
+        Refresh();
+        if (RecordCount() == 0) RaiseUpdateConflict(true);
+        RaiseUpdateConflict(false, ConflictFields(loaded));
+      }
     } catch (...) {
       RestoreFilters(*FDODef, filters);
       throw;

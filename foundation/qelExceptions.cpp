@@ -19,3 +19,7 @@ EqelException::EqelException(const void* aRaisingObject, std::string aMessage,
   } catch (...) {
   }
 }
+
+EqelDOUpdateConflict::EqelDOUpdateConflict(std::string AMessage, bool ADeleted,
+                                           std::vector<TqelDOConflictField> AFields)
+    : EqelDataObject(std::move(AMessage)), FDeleted(ADeleted), FFields(std::move(AFields)) {}

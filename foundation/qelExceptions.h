@@ -4,8 +4,10 @@
 
 #include <exception>
 #include <string>
+#include <vector>
 
 #include "platform/rtl/Exception.h"
+#include "platform/rtl/Variant.h"
 
 class EqelException : public Exception {
  public:
@@ -45,5 +47,38 @@ QEL_DECLARE_EXCEPTION(EqelDALQuery, EqelException);
 QEL_DECLARE_EXCEPTION(EqelDataObject, EqelException);
 // A fetch by key that did not load exactly one row.
 QEL_DECLARE_EXCEPTION(EqelDOFetchCountMismatch, EqelDataObject);
+
+// A field of a row another user changed since it was loaded: its value as loaded, as the
+// database holds it now and as typed here (the loaded value when not changed here).
+struct TqelDOConflictField {
+  std::string FieldName;
+  Variant Loaded;
+  Variant Theirs;
+  Variant Mine;
+};
+
+// An update or delete refused because another user changed or deleted the row since it was
+// loaded; nothing was written.
+class EqelDOUpdateConflict : public EqelDataObject {
+ public:
+  // AMessage: the full message; AFields: the fields that differ (empty when deleted).
+  EqelDOUpdateConflict(std::string AMessage, bool ADeleted,
+                       std::vector<TqelDOConflictField> AFields = {});
+  const char* ClassName() const noexcept override { return "EqelDOUpdateConflict"; }
+
+  // True: the row is gone; false: it holds other values than were loaded.
+  bool Deleted() const noexcept { return FDeleted; }
+  const std::vector<TqelDOConflictField>& Fields() const noexcept { return FFields; }
+
+  static constexpr const char* kChangedText =
+      "Der Datensatz wurde inzwischen von einem anderen Benutzer geändert";
+  static constexpr const char* kDeletedText =
+      "Der Datensatz wurde inzwischen von einem anderen Benutzer gelöscht";
+
+ private:
+  bool FDeleted;
+  std::vector<TqelDOConflictField> FFields;
+};
+
 // A fault in a data-object definition file or in the definition's use.
 QEL_DECLARE_EXCEPTION(EqelDataObjectDefinition, EqelDataObject);

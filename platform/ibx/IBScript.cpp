@@ -306,6 +306,7 @@ TIBTransaction& TIBScript::RunTransaction() const {
 void TIBScript::ExecuteScript() {
   std::vector<TIBScriptStatement> statements = Parse(FScript, FTerminator);
   FStatementsExecuted = 0;
+  FRowsAffected = 0;
   for (const TIBScriptStatement& s : statements) {
     switch (s.Kind) {
       case TIBScriptStatement::TKind::ksSQL:
@@ -379,6 +380,9 @@ void TIBScript::ExecuteSQL(const std::string& AText, bool AAutoDDL) {
     } else {
       stmt->execute(&st, tra.Handle(), nullptr, nullptr, nullptr, nullptr);
     }
+    if (type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update ||
+        type == isc_info_sql_stmt_delete)
+      FRowsAffected += static_cast<int>(stmt->getAffectedRecords(&st));
     stmt->free(&st);
     stmt.Detach();
     return type == isc_info_sql_stmt_ddl;

@@ -70,6 +70,8 @@ class TIBScript : public TObject, private TIBClientObject {
   void ExecuteScript();
   // Statements of the last run that reached the server.
   int StatementsExecuted() const { return FStatementsExecuted; }
+  // Rows inserted, updated or deleted by the statements of the last run, together.
+  int RowsAffected() const { return FRowsAffected; }
 
   // Splits AText into statements, starting with ATerminator; raises as ValidateScript.
   static std::vector<TIBScriptStatement> Parse(const std::string& AText,
@@ -88,4 +90,5 @@ class TIBScript : public TObject, private TIBClientObject {
   std::string FTerminator = ";";
   bool FAutoDDL = true;
   int FStatementsExecuted = 0;
+  int FRowsAffected = 0;
 };
