@@ -135,8 +135,8 @@ class TqelDALConnection : public TObject {
   // quoted text early (literals '...', bracketed names [...], connection-string values "...").
   static std::string QuotedText(std::string_view AText, char AOpen, char AClose);
 
-  // Reads KeepConntion, SQLTrace, UpdateCheck and DBMS from the parameters, then ParametersApply; call once
-  // after the parameters are filled. Failures of ParametersApply propagate.
+  // Reads KeepConntion, SQLTrace, UpdateCheck and DBMS from the parameters, then ParametersApply;
+  // call once after the parameters are filled. Failures of ParametersApply propagate.
   void Setup();
   // Whether the database exists, create it, drop it; back-end errors propagate.
   bool DatabaseExists(const std::string& ADatabaseName);

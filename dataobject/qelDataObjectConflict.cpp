@@ -98,10 +98,10 @@ std::vector<TqelDOConflictField> TqelDataObject::ConflictFields(
 
 void TqelDataObject::RaiseUpdateConflict(bool ADeleted,
                                          std::vector<TqelDOConflictField> AFields) const {
-  throw EqelDOUpdateConflict("DataObject \"" + FDOClassName + "\": " +
-                                 (ADeleted ? EqelDOUpdateConflict::kDeletedText
-                                           : EqelDOUpdateConflict::kChangedText),
-                             ADeleted, std::move(AFields));
+  throw EqelDOUpdateConflict(
+      "DataObject \"" + FDOClassName + "\": " +
+          (ADeleted ? EqelDOUpdateConflict::kDeletedText : EqelDOUpdateConflict::kChangedText),
+      ADeleted, std::move(AFields));
 }
 
 void TqelDataObject::EditReload() {

@@ -53,6 +53,7 @@ struct SetupCase {
   bool Keep;
   bool Trace;
   std::string DBMS;
+  bool UpdateCheck = false;
 };
 
 void PrintTo(const SetupCase& ACase, std::ostream* AOut) {
@@ -68,6 +69,7 @@ TEST_P(ConnectionSetupTest, ReadsSwitchesAndDBMSThenAppliesParameters) {
   EXPECT_EQ(Conn->KeepConnection(), c.Keep);
   EXPECT_EQ(Conn->ActualKeepConnection(), c.Keep);
   EXPECT_EQ(Conn->TraceEnabled(), c.Trace);
+  EXPECT_EQ(Conn->UpdateCheck(), c.UpdateCheck);
   EXPECT_EQ(Conn->DBMSName(), c.DBMS);
   EXPECT_EQ(Conn->Log, (Log{c.Keep ? "KeepConnectionApply(true)" : "KeepConnectionApply(false)",
                             "ParametersApply"}));
@@ -84,6 +86,8 @@ INSTANTIATE_TEST_SUITE_P(
                         "KeepConnectionIsNotTheKey", {"KeepConnection=True"}, false, false, ""},
                     SetupCase{"TraceMixedCase", {"SQLTrace=tRuE"}, false, true, ""},
                     SetupCase{"TraceOneIsFalse", {"SQLTrace=1"}, false, false, ""},
+                    SetupCase{"UpdateCheckMixedCase", {"UpdateCheck=tRuE"}, false, false, "", true},
+                    SetupCase{"UpdateCheckOneIsFalse", {"UpdateCheck=1"}, false, false, ""},
                     SetupCase{"AllThree",
                               {"DBMS=Firebird", "KeepConntion=True", "SQLTrace=True"},
                               true,

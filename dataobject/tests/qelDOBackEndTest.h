@@ -46,6 +46,25 @@ inline std::string BackEndTestName(const testing::TestParamInfo<TBackEnd>& AInfo
   return BackEndName(AInfo.param);
 }
 
+// The SQLite stand-in for SQL Server with texts as plain literals: SQLite reads no N'...'.
+class TSQLiteTextConnection : public TSQLiteConnection {
+ public:
+  using TSQLiteConnection::TSQLiteConnection;
+  std::string CVToString(const Variant& a_vValue) override {
+    if (a_vValue.IsString() && !a_vValue.IsArray()) return QuotedLiteral(a_vValue.AsString());
+    return TSQLiteConnection::CVToString(a_vValue);
+  }
+};
+
+inline std::unique_ptr<TqelDALConnection> NewSQLiteTextConnection(const std::string& AFileName) {
+  auto connection = TqelDALConnection::Create<TSQLiteTextConnection>(nullptr);
+  connection->Parameters().SetValues("Provider", SQLiteODBCDriver());
+  connection->Parameters().SetValues("KeepConntion", "True");
+  connection->Setup();
+  connection->SetActiveDatabase(AFileName);
+  return connection;
+}
+
 class TqelDOBackEndTest : public testing::TestWithParam<TBackEnd> {
  protected:
   // Opens a fresh database of the back-end (AName names its file or PostgreSQL database) and
@@ -53,23 +72,24 @@ class TqelDOBackEndTest : public testing::TestWithParam<TBackEnd> {
   // return when IsSkipped() afterwards: a missing server or driver skips the test.
   void OpenDatabase(const std::string& AName,
                     const std::vector<std::pair<std::string, const char*>>& ADefinitions) {
+    DatabaseFile = Folder.File(AName + (GetParam() == TBackEnd::Firebird ? ".fdb" : ".db"));
     if (GetParam() == TBackEnd::Firebird) {
-      auto connection = NewFBConnection(Folder.File(AName + ".fdb"));
+      auto connection = NewFBConnection(DatabaseFile);
       connection->DatabaseCreate(connection->InitialDatabase());
       Connection = std::move(connection);
     } else if (GetParam() == TBackEnd::PostgreSQL) {
       std::string reason;
-      const std::string server = PGTestServerFolder(reason);
-      if (server.empty()) GTEST_SKIP() << reason;
+      PGServer = PGTestServerFolder(reason);
+      if (PGServer.empty()) GTEST_SKIP() << reason;
       static std::atomic<int> counter{0};
       PGDatabase = "qel" + AName + "_" + std::to_string(getpid()) + "_" + std::to_string(++counter);
-      auto connection = NewPGConnection(server, PGDatabase);
+      auto connection = NewPGConnection(PGServer, PGDatabase);
       connection->DatabaseCreate(PGDatabase);
       connection->Open();
       Connection = std::move(connection);
     } else {
       QEL_REQUIRE_SQLITE_ODBC();
-      Connection = NewSQLiteTransactionConnection(Folder.File(AName + ".db"));
+      Connection = NewSQLiteTextConnection(DatabaseFile);
     }
     std::filesystem::create_directories(Folder.File("Config/DOD"));
     for (const auto& [file, text] : ADefinitions)
@@ -79,10 +99,25 @@ class TqelDOBackEndTest : public testing::TestWithParam<TBackEnd> {
     RegisterAppServiceProvider(std::move(provider));
   }
 
+  // Another connection to the test's database, as a second user of it would have; open.
+  TqelDALConnection& OtherConnection() {
+    std::unique_ptr<TqelDALConnection> connection;
+    if (GetParam() == TBackEnd::Firebird)
+      connection = NewFBConnection(DatabaseFile);
+    else if (GetParam() == TBackEnd::PostgreSQL)
+      connection = NewPGConnection(PGServer, PGDatabase);
+    else
+      connection = NewSQLiteTextConnection(DatabaseFile);
+    connection->Open();
+    OtherConnections.push_back(std::move(connection));
+    return *OtherConnections.back();
+  }
+
   void TearDown() override {
     RegisterAppServiceProvider(nullptr);
     if (!Connection) return;
     try {
+      for (auto& other : OtherConnections) other->Close();
       Connection->Close();
       if (!PGDatabase.empty()) Connection->DatabaseDrop(PGDatabase);
     } catch (const std::exception& e) {
@@ -96,8 +131,11 @@ class TqelDOBackEndTest : public testing::TestWithParam<TBackEnd> {
   Variant Value(const std::string& ASQL) { return SelectValue(*Connection, ASQL); }
 
   TqelTestFolder Folder;
+  std::string DatabaseFile;  // Firebird and SQLite
+  std::string PGServer;
   std::string PGDatabase;
   std::unique_ptr<TqelDALConnection> Connection;
+  std::vector<std::unique_ptr<TqelDALConnection>> OtherConnections;
 };
 
 }  // namespace qel_do_test
