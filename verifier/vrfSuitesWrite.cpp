@@ -288,8 +288,8 @@ TvrfSuite VerifierDeleteSuite() {
                  bool raised = false;
                  try {
                    object->Delete(Variant(-1));
-                 } catch (const EqelDOFetchCountMismatch&) {
-                   raised = true;
+                 } catch (const EqelDOUpdateConflict& e) {
+                   raised = e.Deleted();
                  }
                  C::Require(raised, "Delete() eines fehlenden Schlüssels ohne Fehler");
                  C::RequireEqual("Objektzeilen", before,

@@ -461,11 +461,11 @@ TEST_F(qelDataObjectWriteTest, DeleteRemovesTheRowAndKeepsItsKeyCondition) {
   object->FilterClear();
   object->Refresh();
   EXPECT_EQ(object->RecordCount(), before - 1);
-  // A key that is not there deletes nothing.
-  ExpectRaises<EqelDOFetchCountMismatch>(
+  // A key that is not there (any more) deletes nothing and says the row is gone.
+  ExpectRaises<EqelDOUpdateConflict>(
       [&] { object->Delete(key); },
-      "Fehler in Datenobjekt objDOBase: Fetch() muss genau einen Datensatz liefern, geladen "
-      "wurden 0");
+      "DataObject \"objDOBase\": Der Datensatz wurde inzwischen von einem anderen Benutzer "
+      "gelöscht");
   EXPECT_EQ(Count("OBJ_OBJECT"), before - 1);
   EXPECT_EQ(Connection->TranStartCount(), 0);
 }

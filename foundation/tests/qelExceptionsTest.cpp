@@ -22,6 +22,7 @@ TEST(qelExceptions, ClassNamesAndParents) {
   const EqelDataObject dataObject("m");
   const EqelDOFetchCountMismatch mismatch("m");
   const EqelDataObjectDefinition definition("m");
+  const EqelDOUpdateConflict conflict("m", true);
   const Case cases[] = {
       {base, "EqelException", false, false},
       {dal, "EqelDALConnection", true, false},
@@ -31,6 +32,7 @@ TEST(qelExceptions, ClassNamesAndParents) {
       {dataObject, "EqelDataObject", false, true},
       {mismatch, "EqelDOFetchCountMismatch", false, true},
       {definition, "EqelDataObjectDefinition", false, true},
+      {conflict, "EqelDOUpdateConflict", false, true},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(c.Value.ClassName(), c.Name);
