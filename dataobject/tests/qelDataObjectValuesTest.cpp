@@ -215,6 +215,42 @@ TEST_P(qelDataObjectValuesTest, EveryValueComesBackExactly) {
   }
 }
 
+// With the update check, an update or delete compares the columns with the literals of their
+// loaded values: each value must equal its own literal, or the row would count as changed by
+// another user.
+TEST_P(qelDataObjectValuesTest, LoadedValuesEqualTheirLiterals) {
+  auto object = TqelDataObject::Create<TtstDOValues>(*Connection);
+  object->SetUpdateCheck(true);
+  int id = 0;
+  for (const TValueCase& c : Cases()) {
+    SCOPED_TRACE(c.Name);
+    if (GetParam() == TBackEnd::SQLiteODBC && !c.SQLiteReadsBack) continue;
+    const std::string field = std::string("Val_") + c.Column;
+    for (bool deleting : {false, true}) {
+      ++id;
+      object->Insert();
+      object->FieldByName("Val_ID").SetValue(Variant(id));
+      object->FieldByName(field).SetValue(c.Value);
+      ASSERT_TRUE(object->Post());
+      ASSERT_TRUE(object->Fetch(Variant(id), false));
+      const std::string where = " from VAL_ROW where ID = " + std::to_string(id);
+      try {
+        if (deleting) {
+          object->Delete(Variant(id));
+          EXPECT_EQ(Value("select count(*)" + where).AsInteger(), 0);
+        } else {
+          object->Edit();
+          object->FieldByName(field).SetValue(Variant::Null());
+          EXPECT_TRUE(object->Post());
+          EXPECT_TRUE(Value(std::string("select ") + c.Column + where).IsNull());
+        }
+      } catch (const EqelDOUpdateConflict& e) {
+        ADD_FAILURE() << (deleting ? "delete: " : "update: ") << e.what();
+      }
+    }
+  }
+}
+
 // A new row of a data object that has never selected: the Boolean's column type comes from the
 // database, not from a fetched result.
 TEST_P(qelDataObjectValuesTest, BooleansOfANewObjectFitTheirColumns) {
