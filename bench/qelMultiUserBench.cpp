@@ -60,8 +60,8 @@ namespace fb = Firebird;
 namespace {
 
 constexpr int kClients = 4;
-constexpr int kInserts = 2000;  // new rows per client
-constexpr int kShared = 500;    // shared rows; every client edits each once, in its own order
+constexpr int kInserts = 2000;   // new rows per client
+constexpr int kShared = 500;     // shared rows; every client edits each once, in its own order
 constexpr int kLockTimeout = 3;  // seconds
 // CLIENT column: the clients of a way are base + 1 .. base + 4, its shared rows base + 0.
 constexpr int kBaseDO = 100;
@@ -133,6 +133,7 @@ struct TClientFigures {
   int OtherFailures = 0;    // any other failed edit post
   std::string FirstFailure;
   double StartMs = 0, EndMs = 0;  // the steady clock is the same for every process
+  double CpuMs = 0;               // this client's processor time over all its posts and loads
   std::vector<double> InsertMs, EditMs;
   std::map<long long, int> Written;  // edits written, by row id
 };
@@ -141,7 +142,8 @@ void SaveFigures(const TClientFigures& AFigures, const std::string& AFile) {
   std::ofstream out(AFile);
   out.precision(17);
   out << AFigures.Inserts << ' ' << AFigures.UpdateConflicts << ' ' << AFigures.LockConflicts << ' '
-      << AFigures.OtherFailures << ' ' << AFigures.StartMs << ' ' << AFigures.EndMs << '\n';
+      << AFigures.OtherFailures << ' ' << AFigures.StartMs << ' ' << AFigures.EndMs << ' '
+      << AFigures.CpuMs << '\n';
   out << AFigures.InsertMs.size();
   for (double ms : AFigures.InsertMs) out << ' ' << ms;
   out << '\n' << AFigures.EditMs.size();
@@ -155,7 +157,7 @@ bool LoadFigures(const std::string& AFile, TClientFigures& AFigures) {
   std::ifstream in(AFile);
   size_t n = 0;
   if (!(in >> AFigures.Inserts >> AFigures.UpdateConflicts >> AFigures.LockConflicts >>
-        AFigures.OtherFailures >> AFigures.StartMs >> AFigures.EndMs >> n))
+        AFigures.OtherFailures >> AFigures.StartMs >> AFigures.EndMs >> AFigures.CpuMs >> n))
     return false;
   AFigures.InsertMs.resize(n);
   for (double& ms : AFigures.InsertMs) in >> ms;
@@ -284,6 +286,7 @@ TClientFigures RunDataObjectClient(const std::string& AServer, int AClient,
   f.EditMs.reserve(kShared);
   WaitForStart();
   f.StartMs = NowMs();
+  f.CpuMs = qel_bench::CpuMs();
   for (int seq = 1; seq <= kInserts; ++seq) {
     const TNewRow row = NewRow(client, seq);
     o->Insert();
@@ -332,6 +335,7 @@ TClientFigures RunDataObjectClient(const std::string& AServer, int AClient,
     }
   }
   f.EndMs = NowMs();
+  f.CpuMs = qel_bench::CpuMs() - f.CpuMs;
   o.reset();
   c->Close();
   return f;
@@ -347,9 +351,8 @@ class TFbClient {
     fb::IXpbBuilder* dpb = util->getXpbBuilder(&FStatus, fb::IXpbBuilder::DPB, nullptr, 0);
     dpb->insertString(&FStatus, isc_dpb_user_name, "SYSDBA");
     dpb->insertString(&FStatus, isc_dpb_lc_ctype, "UTF8");
-    FAtt = master->getDispatcher()->attachDatabase(&FStatus, ADatabase.c_str(),
-                                                   dpb->getBufferLength(&FStatus),
-                                                   dpb->getBuffer(&FStatus));
+    FAtt = master->getDispatcher()->attachDatabase(
+        &FStatus, ADatabase.c_str(), dpb->getBufferLength(&FStatus), dpb->getBuffer(&FStatus));
     dpb->dispose();
     // Loads in a read-only read-committed transaction that stays open: it sees every commit.
     FReadTra = StartTransaction(true);
@@ -460,8 +463,8 @@ class TFbClient {
  private:
   fb::IStatement* Prepare(const char* ASQL) {
     fb::ITransaction* tra = StartTransaction(true);
-    fb::IStatement* s = FAtt->prepare(&FStatus, tra, 0, ASQL, 3,
-                                      fb::IStatement::PREPARE_PREFETCH_METADATA);
+    fb::IStatement* s =
+        FAtt->prepare(&FStatus, tra, 0, ASQL, 3, fb::IStatement::PREPARE_PREFETCH_METADATA);
     tra->commit(&FStatus);
     return s;
   }
@@ -551,6 +554,7 @@ TClientFigures RunBareFbClient(int AClient, const std::string& ADatabase) {
     f.EditMs.reserve(kShared);
     WaitForStart();
     f.StartMs = NowMs();
+    f.CpuMs = qel_bench::CpuMs();
     for (int seq = 1; seq <= kInserts; ++seq) {
       const TNewRow row = NewRow(client, seq);
       const auto start = Clock::now();
@@ -580,6 +584,7 @@ TClientFigures RunBareFbClient(int AClient, const std::string& ADatabase) {
       f.EditMs.push_back(Ms(Clock::now() - start));
     }
     f.EndMs = NowMs();
+    f.CpuMs = qel_bench::CpuMs() - f.CpuMs;
   } catch (const fb::FbException& e) {
     std::fprintf(stderr, "bare client %d: %s\n", client, FbErrorText(e).c_str());
     std::exit(1);
@@ -620,7 +625,8 @@ void PgPrepare(PGconn* AConn, const char* AName, const char* ASQL) {
 
 // Every post is one statement, which the server runs as a transaction of its own: what a
 // careful client sends, one round trip per post.
-TClientFigures RunBarePgClient(int AClient, const std::string& AHost, const std::string& ADatabase) {
+TClientFigures RunBarePgClient(int AClient, const std::string& AHost,
+                               const std::string& ADatabase) {
   PGconn* c = PgConnect(AHost, ADatabase);
   PgRun(c, "set lock_timeout = '" + std::to_string(kLockTimeout) + "s'");
   PgPrepare(c, "ins",
@@ -642,10 +648,12 @@ TClientFigures RunBarePgClient(int AClient, const std::string& AHost, const std:
   f.EditMs.reserve(kShared);
   WaitForStart();
   f.StartMs = NowMs();
+  f.CpuMs = qel_bench::CpuMs();
   for (int seq = 1; seq <= kInserts; ++seq) {
     const TNewRow row = NewRow(client, seq);
-    const std::string values[] = {std::to_string(client), std::to_string(seq), row.Name, row.Note,
-                                  AmountText(row.Cents),  std::to_string(row.Qty), Iso(row)};
+    const std::string values[] = {
+        std::to_string(client), std::to_string(seq),     row.Name, row.Note,
+        AmountText(row.Cents),  std::to_string(row.Qty), Iso(row)};
     const char* params[7];
     for (int i = 0; i < 7; ++i) params[i] = values[i].c_str();
     if (row.Note.empty()) params[3] = nullptr;
@@ -698,6 +706,7 @@ TClientFigures RunBarePgClient(int AClient, const std::string& AHost, const std:
     PQclear(r);
   }
   f.EndMs = NowMs();
+  f.CpuMs = qel_bench::CpuMs() - f.CpuMs;
   PQfinish(c);
   return f;
 }
@@ -733,7 +742,8 @@ struct TServer {
   std::string Skip;    // set when the script found no server binaries
   bool Started = false;
 
-  TServer(std::string AName, std::string AScript) : Name(std::move(AName)), Script(std::move(AScript)) {
+  TServer(std::string AName, std::string AScript)
+      : Name(std::move(AName)), Script(std::move(AScript)) {
     File = GetTempDirectory() + "qelmubench-" + Name + "-" + std::to_string(getpid()) + ".txt";
     if (std::system(("'" + Script + "' start '" + File + "'").c_str()) != 0) {
       Skip = "the server did not start";
@@ -809,7 +819,6 @@ void CreateFbDatabase(const std::string& ADatabase) {
 
 void CreatePgDatabase(const std::string& AHost, const std::string& ADatabase) {
   PGconn* admin = PgConnect(AHost, "postgres");
-  PgRun(admin, "drop database if exists " + ADatabase);
   PgRun(admin, "create database " + ADatabase + " encoding 'UTF8' template template0");
   PQfinish(admin);
   PGconn* c = PgConnect(AHost, ADatabase);
@@ -883,7 +892,8 @@ bool RunClients(const std::string& AServer, const std::string& AWay, const std::
 double Percentile(std::vector<double> AValues, double AFraction) {
   if (AValues.empty()) return 0;
   std::sort(AValues.begin(), AValues.end());
-  const size_t rank = static_cast<size_t>(std::ceil(AFraction * static_cast<double>(AValues.size())));
+  const size_t rank =
+      static_cast<size_t>(std::ceil(AFraction * static_cast<double>(AValues.size())));
   return AValues[std::min(AValues.size(), std::max<size_t>(rank, 1)) - 1];
 }
 
@@ -893,6 +903,7 @@ struct TWayFigures {
       OtherFailures = 0;
   double PostsPerSecond = 0;
   double InsertMedian = 0, InsertP99 = 0, EditMedian = 0, EditP99 = 0, MeanPost = 0;
+  double CpuPerPost = 0;  // the clients' processor time per post (loading the edited rows too)
   std::string FirstFailure;
   std::map<long long, int> WrittenById;
 };
@@ -900,7 +911,7 @@ struct TWayFigures {
 TWayFigures Summarize(const std::vector<TClientFigures>& AClients) {
   TWayFigures w;
   std::vector<double> inserts, edits;
-  double start = AClients.front().StartMs, end = AClients.front().EndMs;
+  double start = AClients.front().StartMs, end = AClients.front().EndMs, cpu = 0;
   for (const TClientFigures& c : AClients) {
     w.Inserts += c.Inserts;
     w.Edits += static_cast<int>(c.EditMs.size());
@@ -914,6 +925,7 @@ TWayFigures Summarize(const std::vector<TClientFigures>& AClients) {
       w.WrittenById[id] += count;
       w.Written += count;
     }
+    cpu += c.CpuMs;
     start = std::min(start, c.StartMs);
     end = std::max(end, c.EndMs);
   }
@@ -927,6 +939,7 @@ TWayFigures Summarize(const std::vector<TClientFigures>& AClients) {
   for (double ms : inserts) sum += ms;
   for (double ms : edits) sum += ms;
   w.MeanPost = posts > 0 ? sum / posts : 0;
+  w.CpuPerPost = posts > 0 ? cpu / posts : 0;
   return w;
 }
 
@@ -939,9 +952,10 @@ int CheckDatabase(TqelDALConnection& AConnection, int ABase, const TWayFigures& 
     if (++differences <= 20) std::printf("  difference: %s\n", AText.c_str());
   };
   std::unique_ptr<TqelDALQuery> q = AConnection.DAOQueryCreate();
-  q->SetSQL("select CLIENT, SEQ, NAME, NOTE, cast(AMOUNT * 100 as bigint) as CENTS, QTY, "
-            "CREATED from MU_ROW where CLIENT > " +
-            std::to_string(ABase) + " and CLIENT <= " + std::to_string(ABase + kClients));
+  q->SetSQL(
+      "select CLIENT, SEQ, NAME, NOTE, cast(AMOUNT * 100 as bigint) as CENTS, QTY, "
+      "CREATED from MU_ROW where CLIENT > " +
+      std::to_string(ABase) + " and CLIENT <= " + std::to_string(ABase + kClients));
   q->Open();
   std::set<std::pair<int, int>> seen;
   for (TDataSet& ds = q->DataSet(); !ds.Eof(); ds.Next()) {
@@ -967,8 +981,8 @@ int CheckDatabase(TqelDALConnection& AConnection, int ABase, const TWayFigures& 
   }
   q->Close();
   if (seen.size() != static_cast<size_t>(kClients * kInserts))
-    report(std::to_string(seen.size()) + " new rows found, " +
-           std::to_string(kClients * kInserts) + " posted");
+    report(std::to_string(seen.size()) + " new rows found, " + std::to_string(kClients * kInserts) +
+           " posted");
   q->SetSQL("select ID, COUNTER from MU_ROW where CLIENT = " + std::to_string(ABase));
   q->Open();
   int shared = 0;
@@ -1000,9 +1014,9 @@ double Ratio(double A, double B) {
 }
 
 void PrintWay(const char* AName, const TWayFigures& W) {
-  std::printf("%-12s %8.0f %9.3f %9.3f %9.3f %9.3f %8d %8d %8d %8d\n", AName, W.PostsPerSecond,
-              W.InsertMedian, W.InsertP99, W.EditMedian, W.EditP99, W.Written, W.UpdateConflicts,
-              W.LockConflicts, W.OtherFailures);
+  std::printf("%-12s %8.0f %9.3f %9.3f %9.3f %9.3f %9.3f %8d %8d %8d %8d\n", AName,
+              W.PostsPerSecond, W.InsertMedian, W.InsertP99, W.EditMedian, W.EditP99, W.CpuPerPost,
+              W.Written, W.UpdateConflicts, W.LockConflicts, W.OtherFailures);
 }
 
 // Runs both ways on one server; returns the number of differences the checks found (-1: the
@@ -1039,20 +1053,22 @@ int RunServer(const std::string& AName, const std::string& AScript, const std::s
       }
     ways[way] = Summarize(clients);
   }
-  std::printf("\n%s: %d clients at once, each %d new rows and %d edits of %d shared rows\n",
-              title, kClients, kInserts, kShared, kShared);
-  std::printf("%-12s %8s %9s %9s %9s %9s %8s %8s %8s %8s\n", "way", "posts/s", "ins med", "ins p99",
-              "edit med", "edit p99", "written", "upd conf", "lock", "other");
+  std::printf("\n%s: %d clients at once, each %d new rows and %d edits of %d shared rows\n", title,
+              kClients, kInserts, kShared, kShared);
+  std::printf("%-12s %8s %9s %9s %9s %9s %9s %8s %8s %8s %8s\n", "way", "posts/s", "ins med",
+              "ins p99", "edit med", "edit p99", "cpu/post", "written", "upd conf", "lock",
+              "other");
   PrintWay("bare client", ways["bare"]);
   PrintWay("data object", ways["do"]);
   const TWayFigures& b = ways["bare"];
   const TWayFigures& d = ways["do"];
   std::printf(
       "data object / bare client per post (target <= 1.3x): insert median %.2fx, p99 %.2fx; "
-      "edit median %.2fx, p99 %.2fx; mean post %.2fx; throughput %.2fx\n",
+      "edit median %.2fx, p99 %.2fx; mean post %.2fx; throughput %.2fx; client cpu per post "
+      "%.2fx\n",
       Ratio(d.InsertMedian, b.InsertMedian), Ratio(d.InsertP99, b.InsertP99),
-      Ratio(d.EditMedian, b.EditMedian), Ratio(d.EditP99, b.EditP99),
-      Ratio(d.MeanPost, b.MeanPost), Ratio(d.PostsPerSecond, b.PostsPerSecond));
+      Ratio(d.EditMedian, b.EditMedian), Ratio(d.EditP99, b.EditP99), Ratio(d.MeanPost, b.MeanPost),
+      Ratio(d.PostsPerSecond, b.PostsPerSecond), Ratio(d.CpuPerPost, b.CpuPerPost));
   for (const auto& [way, figures] : ways)
     if (!figures.FirstFailure.empty())
       std::printf("%s, first other failure: %s\n", way.c_str(), figures.FirstFailure.c_str());
@@ -1072,8 +1088,9 @@ int RunAll() {
   std::filesystem::create_directories(folder + "/Config/DOD");
   SaveStringToFile(folder + "/Config/DOD/muDORow.dod", kDefinition);
   int result = 0;
-  for (const auto& [name, script] : {std::pair<std::string, std::string>{"fb", QEL_FB_SERVER_SCRIPT},
-                                     {"pg", QEL_PG_SERVER_SCRIPT}}) {
+  for (const auto& [name, script] :
+       {std::pair<std::string, std::string>{"fb", QEL_FB_SERVER_SCRIPT},
+        {"pg", QEL_PG_SERVER_SCRIPT}}) {
     const int differences = RunServer(name, script, folder);
     if (differences != 0) result = differences < 0 ? 1 : 3;
   }
