@@ -124,7 +124,8 @@ class TIBTransaction : public TObject {
   // Raises EIBError while active.
   void SetDefaultDatabase(TIBDatabase* AValue);
   // One option per line: read_committed, rec_version, no_rec_version, concurrency,
-  // consistency, wait, nowait, read, write. Read when the transaction starts.
+  // consistency, wait, nowait, read, write, and lock_timeout=N (with wait: a statement waits at
+  // most N seconds for a row another transaction holds). Read when the transaction starts.
   TStringList& Params() { return FParams; }
   TTransactionAction DefaultAction() const { return FDefaultAction; }
   void SetDefaultAction(TTransactionAction AValue) { FDefaultAction = AValue; }
@@ -143,6 +144,9 @@ class TIBTransaction : public TObject {
   // rows so that what they show stays readable. Raise EIBError when not active.
   void Commit();
   void Rollback();
+  // Forgets a transaction whose attachment is gone (the server ended it with the session):
+  // its handle is released without a commit or rollback, which could only fail.
+  void Abandon();
   // Make the work permanent (or undo it) and go on in the same transaction context.
   void CommitRetaining();
   void RollbackRetaining();
