@@ -88,7 +88,7 @@ void TqelDALConnection::RunStatement(const std::function<void()>& AStatement) {
     AStatement();
     return;
   } catch (const std::exception& e) {
-    if (!StatementFailed(e) || FTranStartCount != 0) throw;
+    if (!StatementFailed(e) || FTranStartCount != 0 || SessionLossHidesWork()) throw;
   }
   ReconnectSession();
   try {

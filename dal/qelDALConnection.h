@@ -85,6 +85,10 @@ class TqelDALConnection : public TObject {
   virtual TStatementFault StatementFault(const std::exception& AFailure) const;
   // Whether the live session is known to be gone (the server ended it). Base: false.
   virtual bool SessionLost() const { return false; }
+  // Whether the lost session held work outside a transaction of the connection that was never
+  // committed: going on in a new session would lose it unnoticed, so the failure is raised
+  // and only the next operation reconnects. Base: false.
+  virtual bool SessionLossHidesWork() const { return false; }
   // Replaces a lost session with a new one. Base: Close (its failure ignored: the session is
   // gone), then Open, whose failure propagates.
   virtual void Reconnect();

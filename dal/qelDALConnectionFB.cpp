@@ -167,6 +167,10 @@ void TqelDALConnectionFB_IB::ParametersApply() {
   }
 }
 
+bool TqelDALConnectionFB_IB::SessionLossHidesWork() const {
+  return FIBTransaction->InTransaction() && FIBTransaction->Changed();
+}
+
 TqelDALConnection::TStatementFault TqelDALConnectionFB_IB::StatementFault(
     const std::exception& AFailure) const {
   const auto* error = dynamic_cast<const EIBError*>(&AFailure);

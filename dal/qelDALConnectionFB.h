@@ -119,6 +119,9 @@ class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
   // Lock time-out, lock conflict, deadlock and update conflict codes: a lock conflict; the
   // codes of a shut-down database or a broken connection: a lost session.
   TStatementFault StatementFault(const std::exception& AFailure) const override;
+  // Statements outside TranStart that changed data in the automatically started transaction,
+  // which nothing has committed yet.
+  bool SessionLossHidesWork() const override;
 
  private:
   // The connect parameters of the login: "User_Name" and "Password" (entries left out when

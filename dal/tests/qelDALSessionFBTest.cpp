@@ -149,6 +149,19 @@ TEST_F(FBSessionTest, ALostSessionInsideATransactionLosesTheTransactionOnly) {
   }
 }
 
+// Work done outside TranStart waits in the automatically started transaction until something
+// commits it. When the session ends before that, the work is gone: the next statement reports
+// the loss instead of going on as if nothing happened, and only the one after it reconnects.
+TEST_F(FBSessionTest, ALostSessionWithUncommittedWorkIsReported) {
+  Exec("insert into T values (2, 'uncommitted');");
+  EndSessionOfA();
+  EXPECT_THROW(Value("select count(*) from T"), EIBError);
+  EXPECT_EQ(Value("select count(*) from T").AsInteger(), 1);
+  // Selects alone leave nothing to lose: the statement after the loss goes on.
+  EndSessionOfA();
+  EXPECT_EQ(Value("select count(*) from T").AsInteger(), 1);
+}
+
 // A transaction begun after the loss runs on a new session and commits.
 TEST_F(FBSessionTest, TranStartAfterALostSessionReconnects) {
   EndSessionOfA();

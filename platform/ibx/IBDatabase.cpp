@@ -438,6 +438,7 @@ void TIBTransaction::StartTransaction() {
         FDatabase->Handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
   });
   ++FStartCount;
+  FChanged = false;
 }
 
 void TIBTransaction::EnsureStarted() {
@@ -486,6 +487,7 @@ void TIBTransaction::CommitRetaining() {
     TStatus st;
     FTransaction->commitRetaining(&st);
   });
+  FChanged = false;
 }
 
 void TIBTransaction::RollbackRetaining() {
@@ -494,6 +496,7 @@ void TIBTransaction::RollbackRetaining() {
     TStatus st;
     FTransaction->rollbackRetaining(&st);
   });
+  FChanged = false;
 }
 
 void TIBTransaction::AddClient(TIBClientObject* AClient) {

@@ -135,6 +135,11 @@ class TIBTransaction : public TObject {
   // How often the transaction has started: tells a holder whether the active transaction is
   // still the one it started.
   unsigned StartCount() const { return FStartCount; }
+  // Whether a statement other than a select ran in the transaction since it started (or last
+  // committed or rolled back retaining): work that a lost attachment takes with it.
+  bool Changed() const { return FChanged; }
+  // Called by the components after such a statement ran.
+  void MarkChanged() { FChanged = true; }
   // Raises EIBError when already active, without a connected database, or for an unknown
   // parameter; client-library errors raise EIBError.
   void StartTransaction();
@@ -168,5 +173,6 @@ class TIBTransaction : public TObject {
   TTransactionAction FDefaultAction = TTransactionAction::taCommit;
   Firebird::ITransaction* FTransaction = nullptr;
   unsigned FStartCount = 0;
+  bool FChanged = false;
   std::vector<TIBClientObject*> FClients;
 };

@@ -352,6 +352,7 @@ void TIBScript::ExecuteSQL(const std::string& AText, bool AAutoDDL) {
   TIBTransaction& tra = RunTransaction();
   FDatabase->CheckActive();
   tra.EnsureStarted();
+  bool changed = false;
   bool ddl = Guard([&] {
     TStatus st;
     TFbRef<Firebird::IStatement> stmt(
@@ -376,12 +377,15 @@ void TIBScript::ExecuteSQL(const std::string& AText, bool AAutoDDL) {
       // EXECUTE PROCEDURE with output values needs a place for them.
       auto buf = std::make_unique<unsigned char[]>(out->getMessageLength(&st));
       stmt->execute(&st, tra.Handle(), nullptr, nullptr, out.Get(), buf.get());
+      changed = true;
     } else {
       stmt->execute(&st, tra.Handle(), nullptr, nullptr, nullptr, nullptr);
+      changed = true;
     }
     stmt->free(&st);
     stmt.Detach();
     return type == isc_info_sql_stmt_ddl;
   });
+  if (changed) tra.MarkChanged();
   if (ddl && AAutoDDL) tra.CommitRetaining();
 }
