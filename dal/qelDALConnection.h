@@ -198,8 +198,6 @@ class TqelDALConnection : public TObject {
   bool TranActive() const { return FTranStartCount > 0; }
   // Depth of open transactions.
   int TranStartCount() const { return FTranStartCount; }
-  // A link to this connection that its queries hold: it expires when the connection goes away.
-  std::weak_ptr<TqelDALConnection> Link() const { return FLink; }
   // The connection's parameters (every key of its configuration section).
   TStringList& Parameters() { return *FParameters; }
   const TStringList& Parameters() const { return *FParameters; }
@@ -243,7 +241,8 @@ class TqelDALConnection : public TObject {
   TObject* FOwner;
   int FLockTimeout = 5;
   bool FSessionLost = false;  // a statement found the session ended
-  // Owns nothing (its deleter does nothing); reset by the destructor so the links expire.
+  // The link the queries of this connection hold (SetConnection). Owns nothing (its deleter
+  // does nothing); the destructor resets it, so a query that outlives the connection knows.
   std::shared_ptr<TqelDALConnection> FLink;
 };
 
