@@ -11,9 +11,13 @@
 QEL_DEFINE_CLASS(TqelDALConnection, TObject, TqelDALConnectionClass, nullptr)
 
 TqelDALConnection::TqelDALConnection(TCreateKey, TObject* AOwner)
-    : FParameters(std::make_unique<TStringList>()), FOwner(AOwner) {}
+    : FParameters(std::make_unique<TStringList>()),
+      FOwner(AOwner),
+      FLink(this, [](TqelDALConnection*) {}) {}
 
-TqelDALConnection::~TqelDALConnection() = default;
+TqelDALConnection::~TqelDALConnection() {
+  FLink.reset();
+}
 
 void TqelDALConnection::RunCreateHooks() {
   ComponentsCreate();
@@ -40,7 +44,59 @@ void TqelDALConnection::SetActiveDatabase(const std::string&) {
 void TqelDALConnection::DatasetInit(TDataSet&) {}
 
 void TqelDALConnection::DAOQueryInit(TqelDALQuery& a_daoQuery) {
+  a_daoQuery.SetConnection(FLink);
   DAOQueryBind(a_daoQuery);
+}
+
+TqelDALConnection::TStatementFault TqelDALConnection::StatementFault(const std::exception&) const {
+  return TStatementFault::sfOther;
+}
+
+void TqelDALConnection::Reconnect() {
+  try {
+    Close();
+  } catch (...) {
+    // Ending a session the server has ended already may fail; it is gone either way.
+  }
+  Open();
+}
+
+void TqelDALConnection::ReconnectSession() {
+  Reconnect();
+  FSessionLost = false;
+}
+
+bool TqelDALConnection::StatementFailed(const std::exception& AFailure) {
+  switch (StatementFault(AFailure)) {
+    case TStatementFault::sfLockConflict:
+      throw EqelDALLockConflict(this,
+                                "Der Datensatz wird gerade von einem anderen Benutzer geändert; "
+                                "bitte später erneut versuchen",
+                                std::current_exception());
+    case TStatementFault::sfSessionLost:
+      FSessionLost = true;
+      return true;
+    case TStatementFault::sfOther:
+      break;
+  }
+  return false;
+}
+
+void TqelDALConnection::RunStatement(const std::function<void()>& AStatement) {
+  if (FTranStartCount == 0 && (FSessionLost || SessionLost())) ReconnectSession();
+  try {
+    AStatement();
+    return;
+  } catch (const std::exception& e) {
+    if (!StatementFailed(e) || FTranStartCount != 0 || SessionLossHidesWork()) throw;
+  }
+  ReconnectSession();
+  try {
+    AStatement();
+  } catch (const std::exception& e) {
+    StatementFailed(e);
+    throw;
+  }
 }
 
 Variant TqelDALConnection::RetrieveIdentityValueAfterInsert(const std::string&) {
@@ -135,6 +191,10 @@ void TqelDALConnection::Setup() {
   SetKeepConnection(SameText(Parameters().Values("KeepConntion"), "True"));
   SetTraceEnabled(SameText(Parameters().Values("SQLTrace"), "True"));
   SetUpdateCheck(SameText(Parameters().Values("UpdateCheck"), "True"));
+  const std::string lockTimeout = Trim(Parameters().Values("LockTimeout"));
+  FLockTimeout = lockTimeout.empty() ? 5 : StrToInt(lockTimeout);
+  if (FLockTimeout < 0)
+    throw EConvertError("LockTimeout: '" + lockTimeout + "' ist keine Sekundenzahl ab 0");
   FDBMSName = Parameters().Values("DBMS");
   ParametersApply();
 }
@@ -161,7 +221,8 @@ bool TqelDALConnection::TranStart() {
   if (FTranStartCount == 0) {
     // The live connection must stay connected for the whole transaction.
     KeepConnectionApply(true);
-    TranStartExecute();
+    // Outside a transaction: a lost session is replaced before the transaction begins.
+    RunStatement([this] { TranStartExecute(); });
     started = true;
   }
   ++FTranStartCount;

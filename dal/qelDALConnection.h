@@ -2,6 +2,7 @@
 // The abstract database connection and the process-wide registry of connection classes.
 
 #include <exception>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -78,6 +79,23 @@ class TqelDALConnection : public TObject {
   // Sets the live connection's keep-connection behaviour.
   virtual void KeepConnectionApply(bool AValue) = 0;
 
+  // What a statement's failure means to RunStatement.
+  enum class TStatementFault { sfOther, sfLockConflict, sfSessionLost };
+  // Classifies AFailure, the failure of a statement of this connection. Base: sfOther.
+  virtual TStatementFault StatementFault(const std::exception& AFailure) const;
+  // Whether the live session is known to be gone (the server ended it). Base: false.
+  virtual bool SessionLost() const { return false; }
+  // Whether the lost session held work outside a transaction of the connection that was never
+  // committed: going on in a new session would lose it unnoticed, so the failure is raised
+  // and only the next operation reconnects. Base: false.
+  virtual bool SessionLossHidesWork() const { return false; }
+  // Replaces a lost session with a new one. Base: Close (its failure ignored: the session is
+  // gone), then Open, whose failure propagates.
+  virtual void Reconnect();
+  // Records that the server ended the session (found outside RunStatement), so the next
+  // operation outside a transaction reconnects.
+  void SessionLostFound() { FSessionLost = true; }
+
  public:
   // The configured and the active database. Base: raise EqelDALConnectionNotSupported.
   virtual std::string InitialDatabase() const;
@@ -135,9 +153,22 @@ class TqelDALConnection : public TObject {
   // quoted text early (literals '...', bracketed names [...], connection-string values "...").
   static std::string QuotedText(std::string_view AText, char AOpen, char AClose);
 
-  // Reads KeepConntion, SQLTrace, UpdateCheck and DBMS from the parameters, then ParametersApply;
-  // call once after the parameters are filled. Failures of ParametersApply propagate.
+  // Reads KeepConntion, SQLTrace, UpdateCheck, LockTimeout and DBMS from the parameters, then
+  // ParametersApply; call once after the parameters are filled. Failures of ParametersApply
+  // propagate; a LockTimeout that is no whole number of 0 or more raises EConvertError.
   void Setup();
+  // Seconds a statement waits for a row that another user's open transaction holds before it
+  // fails with EqelDALLockConflict (parameter "LockTimeout", default 5; 0: no wait at all).
+  int LockTimeout() const { return FLockTimeout; }
+
+  // Runs AStatement, a statement of a query of this connection. A failure because another
+  // user holds the row raises EqelDALLockConflict (wrapping the engine's error). Outside a
+  // transaction a session the server ended is replaced first, and a statement that fails
+  // because the server ended the session runs once more on a new one (a second failure
+  // propagates). Inside a transaction that failure stands: the work of the transaction is gone
+  // and must not silently go on in another session; the next operation after the
+  // transaction's end reconnects.
+  void RunStatement(const std::function<void()>& AStatement);
   // Whether the database exists, create it, drop it; back-end errors propagate.
   bool DatabaseExists(const std::string& ADatabaseName);
   void DatabaseCreate(const std::string& ADatabaseName);
@@ -199,6 +230,10 @@ class TqelDALConnection : public TObject {
  private:
   // ComponentsCreate, then InternalQueryCreate.
   void RunCreateHooks();
+  // Inside the handler of a statement's failure: raises EqelDALLockConflict for a lock
+  // conflict; true (and the session marked lost) when the server ended the session.
+  bool StatementFailed(const std::exception& AFailure);
+  void ReconnectSession();
 
   int32_t FTranStartCount = 0;
   std::unique_ptr<TStringList> FParameters;
@@ -209,6 +244,11 @@ class TqelDALConnection : public TObject {
   bool FTraceEnabled = false;
   bool FUpdateCheck = false;
   TObject* FOwner;
+  int FLockTimeout = 5;
+  bool FSessionLost = false;  // a statement found the session ended
+  // The link the queries of this connection hold (SetConnection). Owns nothing (its deleter
+  // does nothing); the destructor resets it, so a query that outlives the connection knows.
+  std::shared_ptr<TqelDALConnection> FLink;
 };
 
 // The registry of connection classes by type id. Ids compare without regard to case; when an

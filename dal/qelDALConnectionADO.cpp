@@ -1,5 +1,6 @@
 #include "dal/qelDALConnectionADO.h"
 
+#include <algorithm>
 #include <string_view>
 
 #include "dal/qelDALQueryADO.h"
@@ -110,6 +111,14 @@ const TqelDALQueryClass* TqelDALConnectionADO::DAOClass() const {
 
 void TqelDALConnectionADO::ParametersApply() {
   FADOConnection->SetConnectionString(ConnectionStringBuild());
+  FADOConnection->SetLockTimeout(std::min(LockTimeout(), 2000000) * 1000);
+}
+
+TqelDALConnection::TStatementFault TqelDALConnectionADO::StatementFault(
+    const std::exception& AFailure) const {
+  const auto* error = dynamic_cast<const EADOError*>(&AFailure);
+  return error && error->NativeError() == 1222 ? TStatementFault::sfLockConflict
+                                               : TStatementFault::sfOther;
 }
 
 void TqelDALConnectionADO::DAOQueryBind(TqelDALQuery& AQuery) {

@@ -16,6 +16,24 @@ QEL_DAL_REGISTER_CONNECTION(qelDALRegisterFirebirdIB, "Firebird-IB", TqelDALConn
 
 namespace {
 
+// Client-library error codes (isc_...) of a statement that met a row another transaction holds.
+constexpr long cLockConflictCodes[] = {
+    335544345,  // lock_conflict: lock conflict on no wait transaction
+    335544510,  // lock_timeout: lock time-out on wait transaction
+    335544336,  // deadlock
+    335544451,  // update_conflict: update conflicts with concurrent update
+    335544878,  // concurrent_transaction
+};
+// Codes of a session the server ended: shut down, killed by an administrator, network lost.
+constexpr long cSessionLostCodes[] = {
+    335544528,  // shutdown: database shut down
+    335544856,  // att_shutdown: connection shutdown
+    335544741,  // lost_db_connection: connection lost to database
+    335544721,  // network_error: unable to complete network request to host
+    335544726,  // net_read_err: error reading data from the connection
+    335544727,  // net_write_err: error writing data to the connection
+};
+
 // A file name as a full path against the current folder. Names of a server's database
 // ("host:/path", "host/port:path", "inet://...") are no local files and stay as they are.
 std::string FullDatabasePath(const std::string& AName) {
@@ -136,6 +154,32 @@ void TqelDALConnectionFB_IB::ParametersApply() {
   FIBDB->SetDatabaseName(database);
   FIBDB->SetSQLDialect(StrToInt(Parameters().Values("SQLDialect")));
   LoginParamsApply();
+  // Every transaction the connection starts, explicit or automatic, with the same isolation.
+  TStringList& tpb = FIBTransaction->Params();
+  tpb.Clear();
+  tpb.Add("read_committed");
+  tpb.Add("rec_version");
+  if (LockTimeout() > 0) {
+    tpb.Add("wait");
+    tpb.Add("lock_timeout=" + std::to_string(LockTimeout()));
+  } else {
+    tpb.Add("nowait");
+  }
+}
+
+bool TqelDALConnectionFB_IB::SessionLossHidesWork() const {
+  return FIBTransaction->InTransaction() && FIBTransaction->Changed();
+}
+
+TqelDALConnection::TStatementFault TqelDALConnectionFB_IB::StatementFault(
+    const std::exception& AFailure) const {
+  const auto* error = dynamic_cast<const EIBError*>(&AFailure);
+  if (!error) return TStatementFault::sfOther;
+  for (long code : cSessionLostCodes)
+    if (error->HasIBErrorCode(code)) return TStatementFault::sfSessionLost;
+  for (long code : cLockConflictCodes)
+    if (error->HasIBErrorCode(code)) return TStatementFault::sfLockConflict;
+  return TStatementFault::sfOther;
 }
 
 void TqelDALConnectionFB_IB::TranStartExecute() {
@@ -163,7 +207,16 @@ void TqelDALConnectionFB_IB::TranCommitExecute() {
 
 void TqelDALConnectionFB_IB::TranRollbackExecute(std::exception_ptr) {
   // An ended transaction has nothing left to undo; raising would hide the caller's failure.
-  if (FIBTransaction->InTransaction()) FIBTransaction->Rollback();
+  if (FIBTransaction->InTransaction()) {
+    try {
+      FIBTransaction->Rollback();
+    } catch (const EIBError& e) {
+      if (StatementFault(e) != TStatementFault::sfSessionLost) throw;
+      // The server ended the session and the transaction with it.
+      FIBTransaction->Abandon();
+      SessionLostFound();
+    }
+  }
   FIBTransaction->SetDefaultAction(TTransactionAction::taCommit);
 }
 

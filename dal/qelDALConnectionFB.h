@@ -101,19 +101,27 @@ class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
  protected:
   void ComponentsCreate() override;
   // User, password, database (made a full path), SQL dialect (EConvertError when it is no
-  // whole number) and the connect parameters.
+  // whole number), the connect parameters and the lock timeout of the transactions.
   void ParametersApply() override;
   void TranStartExecute() override;
   // Commits what runs in the default transaction, also when a script's COMMIT or ROLLBACK
   // ended the one TranStart began; raises EIBError when the connection was closed meanwhile
-  // (which undid the work).
+  // (which undid the work) or the server ended the session.
   void TranCommitExecute() override;
+  // Rolls back; when the server ended the session the transaction went with it: nothing is
+  // raised, and the next operation reconnects.
   void TranRollbackExecute(std::exception_ptr aOrigException) override;
   void DAOQueryBind(TqelDALQuery& AQuery) override;
   bool DatabaseExistsExecute(const std::string& ADatabaseName) override;
   void DatabaseCreateExecute(const std::string& ADatabaseName) override;
   void DatabaseDropExecute(const std::string& ADatabaseName) override;
   void KeepConnectionApply(bool AValue) override;
+  // Lock time-out, lock conflict, deadlock and update conflict codes: a lock conflict; the
+  // codes of a shut-down database or a broken connection: a lost session.
+  TStatementFault StatementFault(const std::exception& AFailure) const override;
+  // Statements outside TranStart that changed data in the automatically started transaction,
+  // which nothing has committed yet.
+  bool SessionLossHidesWork() const override;
 
  private:
   // The connect parameters of the login: "User_Name" and "Password" (entries left out when

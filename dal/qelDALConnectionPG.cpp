@@ -1,5 +1,6 @@
 #include "dal/qelDALConnectionPG.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -48,6 +49,24 @@ void TqelDALConnectionPG::ParametersApply() {
   FPQ->SetDatabaseName(Parameters().Values("Database"));
   const std::string timeout = Parameters().Values("ConnectTimeout");
   FPQ->SetConnectTimeout(timeout.empty() ? 0 : StrToInt(timeout));
+  // The server's lock_timeout 0 waits without limit: no wait at all is its shortest wait.
+  FPQ->SetLockTimeout(LockTimeout() > 0 ? std::min(LockTimeout(), 2000000) * 1000 : 1);
+}
+
+TqelDALConnection::TStatementFault TqelDALConnectionPG::StatementFault(
+    const std::exception& AFailure) const {
+  const auto* error = dynamic_cast<const EPQError*>(&AFailure);
+  if (!error) return TStatementFault::sfOther;
+  const std::string& state = error->SQLState();
+  if (state == "55P03" || state == "40P01") return TStatementFault::sfLockConflict;
+  // A connection closed on purpose raises class 08 too, but has no session to replace.
+  if ((state.starts_with("08") || state == "57P01" || state == "57P02") && FPQ->Handle())
+    return TStatementFault::sfSessionLost;
+  return TStatementFault::sfOther;
+}
+
+bool TqelDALConnectionPG::SessionLost() const {
+  return FPQ->Handle() && !FPQ->Connected();
 }
 
 std::string TqelDALConnectionPG::InitialDatabase() const {
@@ -122,7 +141,13 @@ void TqelDALConnectionPG::TranCommitExecute() {
 
 void TqelDALConnectionPG::TranRollbackExecute(std::exception_ptr) {
   // A lost session took its transaction with it; raising would hide the caller's failure.
-  if (FPQ->Connected() && FPQ->InTransaction()) FPQ->Execute("rollback");
+  if (!FPQ->Connected() || !FPQ->InTransaction()) return;
+  try {
+    FPQ->Execute("rollback");
+  } catch (const EPQError& e) {
+    if (StatementFault(e) != TStatementFault::sfSessionLost) throw;
+    SessionLostFound();
+  }
 }
 
 std::unique_ptr<TPQConnection> TqelDALConnectionPG::MaintenanceConnection() const {

@@ -83,8 +83,8 @@ class TqelDALConnectionPG : public TqelDALConnection {
  protected:
   void ComponentsCreate() override;
   void InternalQueryCreate() override;
-  // Host, port, database, user. Raises EqelDALConnection when the section holds a password:
-  // it belongs in PGPASSWORD or ~/.pgpass, never in a file of the program.
+  // Host, port, database, user, lock timeout. Raises EqelDALConnection when the section holds a
+  // password: it belongs in PGPASSWORD or ~/.pgpass, never in a file of the program.
   void ParametersApply() override;
   void TranStartExecute() override;
   // Raises EPQError when the session that began the transaction is gone (the server undid the
@@ -92,7 +92,8 @@ class TqelDALConnectionPG : public TqelDALConnection {
   // here); neither is reported as committed. A COMMIT or ROLLBACK a script ran itself was the
   // owner's decision: what ran after it is committed already.
   void TranCommitExecute() override;
-  // Rolls back; nothing when the session is gone (its transaction went with it).
+  // Rolls back; nothing when the session is gone (its transaction went with it; the next
+  // operation reconnects).
   void TranRollbackExecute(std::exception_ptr aOrigException) override;
   void DAOQueryBind(TqelDALQuery& AQuery) override;
   // The database services connect to the maintenance database with the same host, port and
@@ -101,6 +102,11 @@ class TqelDALConnectionPG : public TqelDALConnection {
   void DatabaseCreateExecute(const std::string& ADatabaseName) override;
   void DatabaseDropExecute(const std::string& ADatabaseName) override;
   void KeepConnectionApply(bool AValue) override;
+  // SQLSTATE 55P03 (lock_timeout) and 40P01 (deadlock): a lock conflict; class 08 and 57P01,
+  // 57P02 (an administrator or a shutdown ended the session): a lost session.
+  TStatementFault StatementFault(const std::exception& AFailure) const override;
+  // A session was open and the server ended it.
+  bool SessionLost() const override;
 
  private:
   // A connection to the maintenance database, open.

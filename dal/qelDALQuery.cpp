@@ -1,5 +1,6 @@
 #include "dal/qelDALQuery.h"
 
+#include "dal/qelDALConnection.h"
 #include "platform/db/DataSet.h"
 #include "platform/rtl/OS.h"
 #include "platform/rtl/StringList.h"
@@ -14,8 +15,15 @@ void TqelDALQuery::CreateDataSet() {
   FDataSet = DataSetCreate();
 }
 
+void TqelDALQuery::Run(const std::function<void()>& AStatement) {
+  if (std::shared_ptr<TqelDALConnection> connection = FConnection.lock())
+    connection->RunStatement(AStatement);
+  else
+    AStatement();
+}
+
 void TqelDALQuery::Open() {
-  SetActive(true);
+  Run([this] { SetActive(true); });
 }
 
 void TqelDALQuery::Close() {
@@ -23,7 +31,7 @@ void TqelDALQuery::Close() {
 }
 
 void TqelDALQuery::Execute() {
-  SQLExecute();
+  Run([this] { SQLExecute(); });
 }
 
 int TqelDALQuery::RowsAffected() const {
@@ -31,7 +39,7 @@ int TqelDALQuery::RowsAffected() const {
 }
 
 void TqelDALQuery::Prepare() {
-  SQLPrepare();
+  Run([this] { SQLPrepare(); });
 }
 
 void TqelDALQuery::SQLPrepare() {

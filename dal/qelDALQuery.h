@@ -2,6 +2,7 @@
 // The abstract query: one platform dataset holding SQL text that is either opened (rows) or
 // executed (no rows). Back-ends derive from it; the connection that created a query binds it.
 
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -9,6 +10,7 @@
 #include "platform/rtl/ClassRef.h"
 
 class TDataSet;
+class TqelDALConnection;
 class TqelDALQuery;
 
 using TqelDALQueryClass = TClassRef<TqelDALQuery>;
@@ -86,7 +88,15 @@ class TqelDALQuery : public TObject {
   // Sets SQL to the lines of a text file, each followed by a line break; raises EFOpenError.
   void SQLLoadFromFile(const std::string& AFileName);
 
+  // The connection that bound this query (DAOQueryInit): Open, Execute and Prepare run through
+  // its RunStatement, which reports lock conflicts and replaces a lost session. A query whose
+  // connection is gone, or that no connection bound, runs its statements directly.
+  void SetConnection(std::weak_ptr<TqelDALConnection> AValue) { FConnection = std::move(AValue); }
+
  private:
   void CreateDataSet();
+  // AStatement through the connection's RunStatement, or directly.
+  void Run(const std::function<void()>& AStatement);
   std::unique_ptr<TDataSet> FDataSet;
+  std::weak_ptr<TqelDALConnection> FConnection;
 };

@@ -70,12 +70,15 @@ inline std::string FBTestDatabase(const std::string& AFile) {
   return server.Active ? server.Host + ":" + AFile : AFile;
 }
 
-// A set-up Firebird-IB connection on AFileName (not created, not attached).
-inline std::unique_ptr<TqelDALConnectionFB_IB> NewFBConnection(const std::string& AFileName) {
+// A set-up Firebird-IB connection on AFileName (not created, not attached), with the parameter
+// LockTimeout when ALockTimeout is not empty.
+inline std::unique_ptr<TqelDALConnectionFB_IB> NewFBConnection(
+    const std::string& AFileName, const std::string& ALockTimeout = std::string()) {
   auto connection = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
   connection->Parameters().SetValues("User_Name", "SYSDBA");
   connection->Parameters().SetValues("Database", AFileName);
   connection->Parameters().SetValues("SQLDialect", "3");
+  if (!ALockTimeout.empty()) connection->Parameters().SetValues("LockTimeout", ALockTimeout);
   connection->Setup();
   return connection;
 }

@@ -228,10 +228,34 @@ void TADOConnection::Open() {
   FHandle = dbc;
   SQLCHAR dbms[64] = {0};
   SQLSMALLINT length = 0;
-  FWideIntegers =
-      SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length)) &&
-      SameText(std::string(reinterpret_cast<const char*>(dbms), std::min<size_t>(length, 63)),
-               "SQLite");
+  const std::string dbmsName =
+      SQL_SUCCEEDED(SQLGetInfo(dbc, SQL_DBMS_NAME, dbms, sizeof dbms, &length))
+          ? std::string(reinterpret_cast<const char*>(dbms), std::min<size_t>(length, 63))
+          : std::string();
+  FWideIntegers = SameText(dbmsName, "SQLite");
+  // Every new connection: with keep-connection off the component connects again and again.
+  if (FLockTimeout >= 0 && SameText(dbmsName, "Microsoft SQL Server")) LockTimeoutApply();
+}
+
+void TADOConnection::LockTimeoutApply() {
+  const std::string context = "SET LOCK_TIMEOUT fehlgeschlagen";
+  std::string sql = "SET LOCK_TIMEOUT " + std::to_string(FLockTimeout);
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  try {
+    if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, FHandle, &stmt)))
+      RaiseError(SQL_HANDLE_DBC, FHandle, context);
+    if (!SQL_SUCCEEDED(SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(sql.data()), SQL_NTS)))
+      RaiseError(SQL_HANDLE_STMT, stmt, context);
+  } catch (...) {
+    if (stmt) SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+    // A connection that would wait without limit is not handed out.
+    try {
+      Close();
+    } catch (...) {
+    }
+    throw;
+  }
+  SQLFreeHandle(SQL_HANDLE_STMT, stmt);
 }
 
 void TADOConnection::Close() {

@@ -57,6 +57,12 @@ class TADOConnection : public TObject {
   std::string DefaultDatabase() const;
   void SetDefaultDatabase(const std::string& AValue);
 
+  // Milliseconds a statement on SQL Server waits for a lock another session holds before it
+  // fails with error 1222 (SET LOCK_TIMEOUT after every connect; 0: no wait); -1 leaves the
+  // server's setting. Other databases behind ODBC are left alone.
+  int LockTimeout() const { return FLockTimeout; }
+  void SetLockTimeout(int AValue) { FLockTimeout = AValue; }
+
   bool Connected() const { return FHandle != nullptr; }
   // Whether the database behind the driver keeps every integer column in 64 bits while the
   // driver reports them as 32-bit or smaller types (SQLite's); known once connected.
@@ -82,6 +88,8 @@ class TADOConnection : public TObject {
   void DataSetOpened() { ++FOpenDataSets; }
   void DataSetClosed();
   void StatementDone();
+  // Sends SET LOCK_TIMEOUT on the new connection; a failure closes it and raises EADOError.
+  void LockTimeoutApply();
 
   std::string FConnectionString;
   std::string FDefaultDatabase;
@@ -91,6 +99,7 @@ class TADOConnection : public TObject {
   void* FEnvironment = nullptr;  // SQLHENV, allocated with the first connect
   void* FHandle = nullptr;       // SQLHDBC while connected
   bool FWideIntegers = false;
+  int FLockTimeout = -1;
   std::string FPassword;  // only to keep it out of messages; never sent anywhere else
   std::vector<TCustomADODataSet*> FDataSets;
 };

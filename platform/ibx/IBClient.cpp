@@ -57,8 +57,15 @@ std::string StatusText(Firebird::IStatus* AStatus) {
 
 void RaiseStatus(Firebird::IStatus* AStatus) {
   const intptr_t* errors = AStatus->getErrors();
-  long code = (errors && errors[0] == isc_arg_gds) ? static_cast<long>(errors[1]) : 0;
-  throw EIBError(StatusText(AStatus), code);
+  std::vector<long> codes;
+  // The first code is the first entry's only when that entry is an error code.
+  if (!errors || errors[0] != isc_arg_gds) codes.push_back(0);
+  for (const intptr_t* p = errors; p && *p != isc_arg_end;) {
+    const intptr_t type = *p++;
+    if (type == isc_arg_gds) codes.push_back(static_cast<long>(*p));
+    p += type == isc_arg_cstring ? 2 : 1;  // a counted string has its length and its text
+  }
+  throw EIBError(StatusText(AStatus), std::move(codes));
 }
 
 bool StatusHasError(Firebird::IStatus* AStatus, intptr_t ACode) {

@@ -270,7 +270,9 @@ void TIBDatabase::Close() {
       try {
         t->Rollback();
       } catch (...) {
-        // The detach below ends what is left of the transaction.
+        // The detach below ends what is left of the transaction; its handle is of no use
+        // after that (a lost attachment answers neither commit nor rollback).
+        t->Abandon();
       }
     }
   }
@@ -398,6 +400,18 @@ void TIBTransaction::StartTransaction() {
       std::string p = LowerCase(Trim(line));
       unsigned char tag;
       if (p.empty()) continue;
+      if (p.starts_with("lock_timeout")) {
+        // "lock_timeout=N": a wait for a locked row ends after N seconds with a lock error.
+        const size_t eq = p.find('=');
+        const std::string value = eq == std::string::npos ? "" : Trim(p.substr(eq + 1));
+        const bool digits = !value.empty() && value.size() <= 6 &&
+                            std::all_of(value.begin(), value.end(),
+                                        [](unsigned char c) { return std::isdigit(c); });
+        if (eq == std::string::npos || Trim(p.substr(0, eq)) != "lock_timeout" || !digits)
+          throw EIBError("Ungültiger Transaktionsparameter " + line);
+        tpb->insertInt(&st, isc_tpb_lock_timeout, std::stoi(value));
+        continue;
+      }
       if (p == "read_committed")
         tag = isc_tpb_read_committed;
       else if (p == "rec_version")
@@ -424,6 +438,7 @@ void TIBTransaction::StartTransaction() {
         FDatabase->Handle()->startTransaction(&st, tpb->getBufferLength(&st), tpb->getBuffer(&st));
   });
   ++FStartCount;
+  FChanged = false;
 }
 
 void TIBTransaction::EnsureStarted() {
@@ -451,6 +466,13 @@ void TIBTransaction::End(bool ACommit) {
   });
 }
 
+void TIBTransaction::Abandon() {
+  if (!FTransaction) return;
+  NotifyEnding();
+  FTransaction->release();
+  FTransaction = nullptr;
+}
+
 void TIBTransaction::Commit() {
   End(true);
 }
@@ -465,6 +487,7 @@ void TIBTransaction::CommitRetaining() {
     TStatus st;
     FTransaction->commitRetaining(&st);
   });
+  FChanged = false;
 }
 
 void TIBTransaction::RollbackRetaining() {
@@ -473,6 +496,7 @@ void TIBTransaction::RollbackRetaining() {
     TStatus st;
     FTransaction->rollbackRetaining(&st);
   });
+  FChanged = false;
 }
 
 void TIBTransaction::AddClient(TIBClientObject* AClient) {

@@ -124,7 +124,8 @@ class TIBTransaction : public TObject {
   // Raises EIBError while active.
   void SetDefaultDatabase(TIBDatabase* AValue);
   // One option per line: read_committed, rec_version, no_rec_version, concurrency,
-  // consistency, wait, nowait, read, write. Read when the transaction starts.
+  // consistency, wait, nowait, read, write, and lock_timeout=N (with wait: a statement waits at
+  // most N seconds for a row another transaction holds). Read when the transaction starts.
   TStringList& Params() { return FParams; }
   TTransactionAction DefaultAction() const { return FDefaultAction; }
   void SetDefaultAction(TTransactionAction AValue) { FDefaultAction = AValue; }
@@ -134,6 +135,11 @@ class TIBTransaction : public TObject {
   // How often the transaction has started: tells a holder whether the active transaction is
   // still the one it started.
   unsigned StartCount() const { return FStartCount; }
+  // Whether a statement other than a select ran in the transaction since it started (or last
+  // committed or rolled back retaining): work that a lost attachment takes with it.
+  bool Changed() const { return FChanged; }
+  // Called by the components after such a statement ran.
+  void MarkChanged() { FChanged = true; }
   // Raises EIBError when already active, without a connected database, or for an unknown
   // parameter; client-library errors raise EIBError.
   void StartTransaction();
@@ -143,6 +149,9 @@ class TIBTransaction : public TObject {
   // rows so that what they show stays readable. Raise EIBError when not active.
   void Commit();
   void Rollback();
+  // Forgets a transaction whose attachment is gone (the server ended it with the session):
+  // its handle is released without a commit or rollback, which could only fail.
+  void Abandon();
   // Make the work permanent (or undo it) and go on in the same transaction context.
   void CommitRetaining();
   void RollbackRetaining();
@@ -164,5 +173,6 @@ class TIBTransaction : public TObject {
   TTransactionAction FDefaultAction = TTransactionAction::taCommit;
   Firebird::ITransaction* FTransaction = nullptr;
   unsigned FStartCount = 0;
+  bool FChanged = false;
   std::vector<TIBClientObject*> FClients;
 };

@@ -347,6 +347,7 @@ void TIBQuery::InternalOpen() {
       s.Statement->execute(st, tra.Handle(), nullptr, nullptr, s.Meta.Get(),
                            reinterpret_cast<unsigned char*>(s.Buffer.data()));
       s.PendingRow = true;
+      tra.MarkChanged();
     } else {
       s.Cursor.Reset(s.Statement->openCursor(st, tra.Handle(), nullptr, nullptr, s.Meta.Get(), 0));
     }
@@ -504,6 +505,7 @@ void TIBQuery::ExecSQL() {
     }
     auto* buf = s.Columns.empty() ? nullptr : reinterpret_cast<unsigned char*>(s.Buffer.data());
     s.Statement->execute(st, tra.Handle(), nullptr, nullptr, buf ? s.Meta.Get() : nullptr, buf);
+    tra.MarkChanged();
     FRowsAffected = static_cast<int>(s.Statement->getAffectedRecords(st));
   });
 }

@@ -353,6 +353,7 @@ void TIBScript::ExecuteSQL(const std::string& AText, bool AAutoDDL) {
   TIBTransaction& tra = RunTransaction();
   FDatabase->CheckActive();
   tra.EnsureStarted();
+  bool changed = false;
   bool ddl = Guard([&] {
     TStatus st;
     TFbRef<Firebird::IStatement> stmt(
@@ -377,8 +378,10 @@ void TIBScript::ExecuteSQL(const std::string& AText, bool AAutoDDL) {
       // EXECUTE PROCEDURE with output values needs a place for them.
       auto buf = std::make_unique<unsigned char[]>(out->getMessageLength(&st));
       stmt->execute(&st, tra.Handle(), nullptr, nullptr, out.Get(), buf.get());
+      changed = true;
     } else {
       stmt->execute(&st, tra.Handle(), nullptr, nullptr, nullptr, nullptr);
+      changed = true;
     }
     if (type == isc_info_sql_stmt_insert || type == isc_info_sql_stmt_update ||
         type == isc_info_sql_stmt_delete)
@@ -387,5 +390,6 @@ void TIBScript::ExecuteSQL(const std::string& AText, bool AAutoDDL) {
     stmt.Detach();
     return type == isc_info_sql_stmt_ddl;
   });
+  if (changed) tra.MarkChanged();
   if (ddl && AAutoDDL) tra.CommitRetaining();
 }

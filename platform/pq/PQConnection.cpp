@@ -95,11 +95,13 @@ void TPQConnection::Open() {
   add("dbname", FDatabaseName);
   add("user", FUserName);
   add("connect_timeout", timeout);
-  // Literals, not temporaries: the arrays hold their addresses until the connect.
+  // Literals and locals, not temporaries: the arrays hold their addresses until the connect.
+  std::string options =
+      "-c standard_conforming_strings=on -c DateStyle=ISO,YMD -c IntervalStyle=postgres "
+      "-c extra_float_digits=3";
+  if (FLockTimeout > 0) options += " -c lock_timeout=" + std::to_string(FLockTimeout);
   keys.insert(keys.end(), {"client_encoding", "application_name", "options"});
-  values.insert(values.end(), {"UTF8", "qel",
-                               "-c standard_conforming_strings=on -c DateStyle=ISO,YMD "
-                               "-c IntervalStyle=postgres -c extra_float_digits=3"});
+  values.insert(values.end(), {"UTF8", "qel", options.c_str()});
   keys.push_back(nullptr);
   values.push_back(nullptr);
   // expand_dbname 0: a database name is a name, never a connect string of its own.

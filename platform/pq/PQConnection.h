@@ -64,6 +64,10 @@ class TPQConnection : public TObject {
   // Seconds a connect may take; 0 waits as long as the system does.
   int ConnectTimeout() const { return FConnectTimeout; }
   void SetConnectTimeout(int AValue) { FConnectTimeout = AValue; }
+  // Milliseconds a statement waits for a lock another session holds before it fails with
+  // SQLSTATE 55P03 (lock_timeout of every session); 0 leaves the server's setting.
+  int LockTimeout() const { return FLockTimeout; }
+  void SetLockTimeout(int AValue) { FLockTimeout = AValue; }
 
   // Connects; nothing when connected. A session that was lost is replaced by a new one.
   // Raises EPQError (SQLSTATE "08001") when the server cannot be reached or refuses.
@@ -114,6 +118,7 @@ class TPQConnection : public TObject {
   pg_conn* FHandle = nullptr;
   std::string FHost, FPort, FDatabaseName, FUserName;
   int FConnectTimeout = 0;
+  int FLockTimeout = 0;
   unsigned FSessionCount = 0;
   std::vector<TPQClient*> FClients;
   TPQClient* FReader = nullptr;

@@ -24,8 +24,10 @@ const char* TestServer() {
   return server && *server ? server : nullptr;
 }
 
-// A connection to the named server, set up, its active database "master".
-std::unique_ptr<TqelDALConnectionADO_MSSQL> NewServerConnection() {
+// A connection to the named server, set up, its active database "master"; with the parameter
+// LockTimeout when ALockTimeout is not empty.
+std::unique_ptr<TqelDALConnectionADO_MSSQL> NewServerConnection(
+    const std::string& ALockTimeout = std::string()) {
   auto connection = TqelDALConnection::Create<TqelDALConnectionADO_MSSQL>(nullptr);
   const std::string server = TestServer();
   for (size_t begin = 0; begin < server.size();) {
@@ -38,6 +40,7 @@ std::unique_ptr<TqelDALConnectionADO_MSSQL> NewServerConnection() {
       connection->Parameters().SetValues(Trim(part.substr(0, eq)), Trim(part.substr(eq + 1)));
   }
   connection->Parameters().SetValues("KeepConntion", "True");
+  if (!ALockTimeout.empty()) connection->Parameters().SetValues("LockTimeout", ALockTimeout);
   connection->Setup();
   connection->SetActiveDatabase("master");
   return connection;
@@ -59,17 +62,19 @@ class MSSQLServerTest : public testing::Test {
     Connection->SetActiveDatabase("master");
     Connection->DatabaseDrop(Database);
   }
-  void Exec(const std::string& ASQL) {
-    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  static void Exec(TqelDALConnection& AConnection, const std::string& ASQL) {
+    std::unique_ptr<TqelDALQuery> q = AConnection.DAOQueryCreate();
     q->SetSQL(ASQL);
     q->Execute();
   }
-  Variant Value(const std::string& ASQL) {
-    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  void Exec(const std::string& ASQL) { Exec(*Connection, ASQL); }
+  static Variant Value(TqelDALConnection& AConnection, const std::string& ASQL) {
+    std::unique_ptr<TqelDALQuery> q = AConnection.DAOQueryCreate();
     q->SetSQL(ASQL);
     q->Open();
     return q->DataSet().Fields()[0]->AsVariant();
   }
+  Variant Value(const std::string& ASQL) { return Value(*Connection, ASQL); }
 
   std::unique_ptr<TqelDALConnectionADO_MSSQL> Connection;
   std::string Database;
@@ -130,6 +135,34 @@ TEST_F(MSSQLServerTest, RolledBackWorkIsGone) {
   TStringList tables;
   Connection->RetrieveTableList(tables);
   EXPECT_EQ(tables.Text(), "T\n");
+}
+
+// B waits at most LockTimeout for the row A's open transaction holds; nothing of B's is written.
+TEST_F(MSSQLServerTest, ALockedRowRaisesAfterTheWait) {
+  Connection->DatabaseCreate(Database);
+  Connection->SetActiveDatabase(Database);
+  Exec("create table T (ID int primary key, NAME nvarchar(20))");
+  Exec("insert into T values (1, N'original')");
+  auto b = NewServerConnection("1");
+  b->SetActiveDatabase(Database);
+  EXPECT_EQ(Value(*b, "select @@LOCK_TIMEOUT").AsInteger(), 1000);
+
+  ASSERT_TRUE(Connection->TranStart());
+  Exec("update T set NAME = N'by A' where ID = 1");
+  ASSERT_TRUE(b->TranStart());
+  try {
+    Exec(*b, "update T set NAME = N'by B' where ID = 1");
+    FAIL() << "B's update did not fail";
+  } catch (const EqelDALLockConflict& e) {
+    const auto* inner = dynamic_cast<const EADOError*>(e.InnerException());
+    ASSERT_NE(inner, nullptr);
+    EXPECT_EQ(inner->NativeError(), 1222);
+    EXPECT_TRUE(b->TranRollback(std::current_exception()));
+  }
+  EXPECT_EQ(b->TranStartCount(), 0);
+  EXPECT_TRUE(Connection->TranCommit());
+  EXPECT_EQ(Value("select NAME from T where ID = 1").AsString(), "by A");
+  b.reset();
 }
 
 }  // namespace

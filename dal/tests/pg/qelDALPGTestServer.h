@@ -35,13 +35,16 @@ inline std::string PGTestServerFolder(std::string& AReason) {
   return text;
 }
 
-// A set-up PostgreSQL connection on the private server's database ADatabase (not opened).
-inline std::unique_ptr<TqelDALConnectionPG> NewPGConnection(const std::string& AFolder,
-                                                            const std::string& ADatabase) {
+// A set-up PostgreSQL connection on the private server's database ADatabase (not opened), with
+// the parameter LockTimeout when ALockTimeout is not empty.
+inline std::unique_ptr<TqelDALConnectionPG> NewPGConnection(
+    const std::string& AFolder, const std::string& ADatabase,
+    const std::string& ALockTimeout = std::string()) {
   auto connection = TqelDALConnection::Create<TqelDALConnectionPG>(nullptr);
   connection->Parameters().SetValues("Host", AFolder);
   connection->Parameters().SetValues("User_Name", "postgres");
   connection->Parameters().SetValues("Database", ADatabase);
+  if (!ALockTimeout.empty()) connection->Parameters().SetValues("LockTimeout", ALockTimeout);
   connection->Setup();
   return connection;
 }
@@ -68,8 +71,9 @@ class PGConnectionTest : public testing::Test {
     }
   }
   // A second connection to the test database, open.
-  std::unique_ptr<TqelDALConnectionPG> SecondConnection() {
-    auto connection = NewPGConnection(Folder, DatabaseName);
+  std::unique_ptr<TqelDALConnectionPG> SecondConnection(
+      const std::string& ALockTimeout = std::string()) {
+    auto connection = NewPGConnection(Folder, DatabaseName, ALockTimeout);
     connection->Open();
     return connection;
   }

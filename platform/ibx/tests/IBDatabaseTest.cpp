@@ -234,4 +234,47 @@ TEST(IBTransaction, CloseCommitsAnActiveTransaction) {
   EXPECT_EQ(SelectValue(*db.Database, "select count(*) from T").AsInteger(), 1);
 }
 
+TEST(IBTransaction, ReadsALockTimeoutLine) {
+  TIBTestDatabase db;
+  TIBTransaction& t = *db.Transaction;
+  for (const char* bad :
+       {"lock_timeout", "lock_timeout=", "lock_timeout=x", "lock_timeoutx=1", "lock_timeout=-1"}) {
+    t.Params().Clear();
+    t.Params().Add("wait");
+    t.Params().Add(bad);
+    EXPECT_THROW(t.StartTransaction(), EIBError) << bad;
+    EXPECT_FALSE(t.InTransaction()) << bad;
+  }
+  t.Params().Clear();
+  for (const char* line : {"read_committed", "rec_version", "wait", " Lock_Timeout = 3 "})
+    t.Params().Add(line);
+  t.StartTransaction();
+  EXPECT_TRUE(t.InTransaction());
+  t.Rollback();
+}
+
+// Changed tells whether the transaction holds work a lost attachment would take with it.
+TEST(IBTransaction, KnowsWhetherItChangedData) {
+  TIBTestDatabase db;
+  db.Exec("create table T (N integer);");
+  TIBTransaction& t = *db.Transaction;
+  t.StartTransaction();
+  EXPECT_FALSE(t.Changed());
+  EXPECT_EQ(SelectValue(*db.Database, "select count(*) from T").AsInteger(), 0);
+  EXPECT_FALSE(t.Changed());
+  TIBQuery q;
+  q.SetDatabase(db.Database.get());
+  q.SetSQL("insert into T values (1)");
+  q.ExecSQL();
+  EXPECT_TRUE(t.Changed());
+  t.CommitRetaining();
+  EXPECT_FALSE(t.Changed());
+  q.ExecSQL();
+  EXPECT_TRUE(t.Changed());
+  t.Commit();
+  t.StartTransaction();
+  EXPECT_FALSE(t.Changed());
+  t.Rollback();
+}
+
 }  // namespace
