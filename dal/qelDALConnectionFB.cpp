@@ -34,10 +34,21 @@ constexpr long cSessionLostCodes[] = {
     335544727,  // net_write_err: error writing data to the connection
 };
 
-// A file name as a full path against the current folder. Names of a server's database
-// ("host:/path", "host/port:path", "inet://...") are no local files and stay as they are.
+// Codes of an attach that found no database file: the engine could not open it (a file too
+// short to be a database fails with isc_io_error too, but in a read, isc_io_read_err).
+constexpr long cIoErrorCode = 335544344;      // io_error: I/O error during an operation
+constexpr long cIoOpenErrorCode = 335544734;  // io_open_err: error while trying to open file
+
+// Whether AName names a database of a server ("host:/path", "host/port:path", "inet://...")
+// rather than a local file.
+bool IsServerDatabase(const std::string& AName) {
+  return !AName.empty() && AName[0] != '/' && AName.find(':') != std::string::npos;
+}
+
+// A file name as a full path against the current folder. Names of a server's database are no
+// local files and stay as they are.
 std::string FullDatabasePath(const std::string& AName) {
-  if (AName.empty() || (AName[0] != '/' && AName.find(':') != std::string::npos)) return AName;
+  if (AName.empty() || IsServerDatabase(AName)) return AName;
   return std::filesystem::absolute(AName).lexically_normal().string();
 }
 
@@ -244,7 +255,24 @@ void TqelDALConnectionFB_IB::DatasetInit(TDataSet& a_ds) {
 }
 
 bool TqelDALConnectionFB_IB::DatabaseExistsExecute(const std::string& ADatabaseName) {
-  return FileExists(ADatabaseName);
+  if (!IsServerDatabase(ADatabaseName)) return FileExists(ADatabaseName);
+  // The file lies on the server's machine: only an attach can tell. One of its own, so that
+  // the connection's attachment and transactions stay as they are.
+  TIBDatabase probe;
+  probe.SetLoginPrompt(false);
+  probe.SetDatabaseName(ADatabaseName);
+  probe.Params().SetValues("User_Name", UserName());
+  probe.Params().SetValues("Password", Password());
+  try {
+    probe.Open();
+  } catch (const EIBError& e) {
+    // The server could not open the file: there is none. Any other failure (no server, a
+    // refused login, a file that is no database) is no answer and goes to the caller.
+    if (e.IBErrorCode() == cIoErrorCode && e.HasIBErrorCode(cIoOpenErrorCode)) return false;
+    throw;
+  }
+  probe.Close();
+  return true;
 }
 
 void TqelDALConnectionFB_IB::DatabaseCreateExecute(const std::string& ADatabaseName) {
@@ -271,7 +299,7 @@ void TqelDALConnectionFB_IB::DatabaseCreateExecute(const std::string& ADatabaseN
 }
 
 void TqelDALConnectionFB_IB::DatabaseDropExecute(const std::string& ADatabaseName) {
-  if (!FileExists(ADatabaseName)) return;
+  if (!DatabaseExistsExecute(ADatabaseName)) return;
   FIBDB->Close();
   FIBDB->SetDatabaseName(ADatabaseName);
   LoginParamsApply();

@@ -102,6 +102,14 @@ TEST(FBConnectionSetup, DatabaseExistsAndDropOfAMissingFileDoNothing) {
   EXPECT_FALSE(connection->IBDatabase().Connected());
 }
 
+// A server that cannot be reached says nothing about the database: that is an error, not a
+// missing database that a caller would go on to create.
+TEST(FBConnectionSetup, DatabaseExistsReportsAServerThatCannotBeReached) {
+  auto connection = NewFBConnection("127.0.0.1/1:/tmp/qel-no-server.fdb");
+  EXPECT_THROW(connection->DatabaseExists(connection->InitialDatabase()), EIBError);
+  EXPECT_THROW(connection->DatabaseDrop(connection->InitialDatabase()), EIBError);
+}
+
 TEST(FBConnectionSetup, RefusesDatasetsOfOtherClasses) {
   auto connection = TqelDALConnection::Create<TqelDALConnectionFB_IB>(nullptr);
   TClientDataSet ds;
@@ -329,9 +337,39 @@ TEST_F(FBConnectionTest, OpensWithEveryClientDialectTheEngineKnows) {
 }
 
 TEST_F(FBConnectionTest, DropsTheDatabase) {
-  Connection->DatabaseDrop(Folder.File("test.fdb"));
-  EXPECT_FALSE(Connection->DatabaseExists(Folder.File("test.fdb")));
+  EXPECT_TRUE(Connection->DatabaseExists(Database("test.fdb")));
+  Connection->DatabaseDrop(Database("test.fdb"));
+  EXPECT_FALSE(Connection->DatabaseExists(Database("test.fdb")));
   EXPECT_FALSE(Connection->IBDatabase().Connected());
+  // Gone from the disk, also when a server dropped it.
+  EXPECT_FALSE(std::filesystem::exists(Folder.File("test.fdb")));
+}
+
+// A database that is not there, in a folder that is or is not there: it does not exist, and a
+// drop leaves it and the connection alone.
+TEST_F(FBConnectionTest, DatabaseExistsAndDropOfAMissingDatabaseDoNothing) {
+  EXPECT_TRUE(Connection->DatabaseExists(Database("test.fdb")));
+  for (const char* file : {"missing.fdb", "no/such/missing.fdb"}) {
+    EXPECT_FALSE(Connection->DatabaseExists(Database(file))) << file;
+    Connection->DatabaseDrop(Database(file));
+    EXPECT_FALSE(Connection->DatabaseExists(Database(file))) << file;
+  }
+  EXPECT_TRUE(Connection->IBDatabase().Connected());
+  EXPECT_EQ(Connection->ActiveDatabase(), Database("test.fdb"));
+  EXPECT_EQ(Value("select count(*) from rdb$database").AsInteger(), 1);
+}
+
+// Whether a server's database exists is asked by attaching; a failure that says nothing about
+// a missing file is reported, not taken for a missing database (which a caller would go on to
+// create), and a drop leaves the file alone. (A refused login takes the same way; it is not
+// tried here, as the server slows down every login after a few refused ones.)
+TEST_F(FBConnectionTest, AServersFileThatIsNoDatabaseIsReported) {
+  if (!FBTestServer().Active) GTEST_SKIP() << "only a server's file is checked by attaching";
+  const std::string junk = "no database, just text\n";
+  SaveStringToFile(Folder.File("junk.fdb"), junk);
+  EXPECT_THROW(Connection->DatabaseExists(Database("junk.fdb")), EIBError);
+  EXPECT_THROW(Connection->DatabaseDrop(Database("junk.fdb")), EIBError);
+  EXPECT_EQ(LoadFileToString(Folder.File("junk.fdb")), junk);
 }
 
 TEST_F(FBConnectionTest, KeepConnectionNeverDetaches) {
