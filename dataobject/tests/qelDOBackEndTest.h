@@ -1,9 +1,10 @@
 #pragma once
-// A fixture for data-object tests that run on every back-end a test can reach: an embedded
-// Firebird database created in the test's folder, a database of its own on the private
-// PostgreSQL server ctest starts, and a SQLite file over the ODBC driver. Backs that are missing
-// (no server, no driver) skip with the reason. The definition files of the test go into a
-// configuration folder of its own, registered with a test service provider.
+// A fixture for data-object tests that run on every back-end a test can reach: a Firebird
+// database created in the test's folder (embedded, or on the private Firebird server when
+// QEL_FB_TEST_SERVER names one), a database of its own on the private PostgreSQL server ctest
+// starts, and a SQLite file over the ODBC driver. Backs that are missing (no server, no driver)
+// skip with the reason. The definition files of the test go into a configuration folder of its
+// own, registered with a test service provider.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -74,7 +75,8 @@ class TqelDOBackEndTest : public testing::TestWithParam<TBackEnd> {
                     const std::vector<std::pair<std::string, const char*>>& ADefinitions) {
     DatabaseFile = Folder.File(AName + (GetParam() == TBackEnd::Firebird ? ".fdb" : ".db"));
     if (GetParam() == TBackEnd::Firebird) {
-      auto connection = NewFBConnection(DatabaseFile);
+      if (!FBTestServer().SkipReason.empty()) GTEST_SKIP() << FBTestServer().SkipReason;
+      auto connection = NewFBConnection(FBTestDatabase(DatabaseFile));
       connection->DatabaseCreate(connection->InitialDatabase());
       Connection = std::move(connection);
     } else if (GetParam() == TBackEnd::PostgreSQL) {
@@ -103,7 +105,7 @@ class TqelDOBackEndTest : public testing::TestWithParam<TBackEnd> {
   TqelDALConnection& OtherConnection() {
     std::unique_ptr<TqelDALConnection> connection;
     if (GetParam() == TBackEnd::Firebird)
-      connection = NewFBConnection(DatabaseFile);
+      connection = NewFBConnection(FBTestDatabase(DatabaseFile));
     else if (GetParam() == TBackEnd::PostgreSQL)
       connection = NewPGConnection(PGServer, PGDatabase);
     else
@@ -131,7 +133,7 @@ class TqelDOBackEndTest : public testing::TestWithParam<TBackEnd> {
   Variant Value(const std::string& ASQL) { return SelectValue(*Connection, ASQL); }
 
   TqelTestFolder Folder;
-  std::string DatabaseFile;  // Firebird and SQLite
+  std::string DatabaseFile;  // Firebird (a file the server may serve) and SQLite
   std::string PGServer;
   std::string PGDatabase;
   std::unique_ptr<TqelDALConnection> Connection;

@@ -3,7 +3,9 @@
 // scripts) copied into a temporary folder of the test process, the sample database created
 // there once from the scripts, and per test a fresh copy of that database with an open
 // Firebird connection and a registered service provider whose configuration folder is the
-// copied one. Header only, so that only the tests that include it link the back-end.
+// copied one. The database is embedded, or on the private server when QEL_FB_TEST_SERVER names
+// one (see dal/tests/qelDALFBTestFixture.h). Header only, so that only the tests that include
+// it link the back-end.
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -54,7 +56,7 @@ class TSampleDatabase {
     fs::create_directories(CfgPath());
     fs::copy(source / "DOD", CfgPath() + "/DOD", fs::copy_options::recursive);
     fs::copy(source / "DBScript", CfgPath() + "/DBScript", fs::copy_options::recursive);
-    auto connection = NewFBConnection(TemplateFile());
+    auto connection = NewFBConnection(FBTestDatabase(TemplateFile()));
     connection->DatabaseCreate(connection->InitialDatabase());
     for (const char* script :
          {"Create qelV2Dev Database DDL (Firebird).sql", "Create qelV2Dev Database DML.sql",
@@ -72,6 +74,7 @@ class TSampleDatabase {
 class DataObjectTest : public testing::Test {
  protected:
   void SetUp() override {
+    if (!FBTestServer().SkipReason.empty()) GTEST_SKIP() << FBTestServer().SkipReason;
     const TSampleDatabase& sample = TSampleDatabase::Instance();
     DatabaseFile = Folder.File("sample.fdb");
     fs::copy_file(sample.TemplateFile(), DatabaseFile);
@@ -79,12 +82,12 @@ class DataObjectTest : public testing::Test {
     provider->SetCfgPath(sample.CfgPath());
     Provider = provider.get();
     RegisterAppServiceProvider(std::move(provider));
-    Connection = NewFBConnection(DatabaseFile);
+    Connection = NewFBConnection(DatabaseName());
     Connection->Open();
   }
   void TearDown() override {
     try {
-      Connection->Close();
+      if (Connection) Connection->Close();
     } catch (...) {
     }
     RegisterAppServiceProvider(nullptr);
@@ -92,10 +95,12 @@ class DataObjectTest : public testing::Test {
 
   // A second connection on the same database, attached.
   std::unique_ptr<TqelDALConnectionFB_IB> OtherConnection() const {
-    auto connection = NewFBConnection(DatabaseFile);
+    auto connection = NewFBConnection(DatabaseName());
     connection->Open();
     return connection;
   }
+  // The name under which connections reach the test's database.
+  std::string DatabaseName() const { return FBTestDatabase(DatabaseFile); }
   // Runs statements on a query of AConnection (the test's connection by default).
   void Exec(const std::string& ASQL, TqelDALConnection* AConnection = nullptr) {
     std::unique_ptr<TqelDALQuery> q =

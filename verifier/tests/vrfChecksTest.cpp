@@ -37,6 +37,17 @@ TEST_F(vrfChecks, SampleDatabasePassesEveryCheck) {
   EXPECT_EQ(FOut.find("FAILED"), std::string::npos) << FOut;
   // Progress of the creation only on a terminal.
   EXPECT_EQ(FOut.find("Skript \""), std::string::npos) << FOut;
+  // On a server the program logs in with the login of its environment: no file of the run
+  // (the INI, script logs, traces, what it printed) holds the password.
+  if (FBTestServer().Active) {
+    const std::string password = std::getenv("ISC_PASSWORD");
+    EXPECT_EQ(LoadFileToString(IniFileName()).find("Password"), std::string::npos);
+    for (const auto& entry : std::filesystem::recursive_directory_iterator(FRoot))
+      if (entry.is_regular_file()) {
+        EXPECT_EQ(LoadFileToString(entry.path().string()).find(password), std::string::npos)
+            << entry.path();
+      }
+  }
 }
 
 TEST_F(vrfChecks, OneSuiteRunsAlone) {

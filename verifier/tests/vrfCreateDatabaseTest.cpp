@@ -39,11 +39,13 @@ class vrfCreateDatabaseTest : public vrfStagedTreeTest {
  protected:
   void SetUp() override {
     vrfStagedTreeTest::SetUp();
+    if (IsSkipped()) return;
     // Logs of earlier runs in the stage are not part of the tree.
     for (const auto& entry : fs::directory_iterator(FRoot / "Config" / "DBScript"))
       if (entry.path().filename().string().find("-parsed") != std::string::npos)
         fs::remove(entry.path());
-    FDatabase = (FRoot / "Data" / "qelV2Dev.fdb").string();
+    FDatabaseFile = (FRoot / "Data" / "qelV2Dev.fdb").string();
+    FDatabase = FBTestDatabase(FDatabaseFile);
   }
 
   std::string ScriptFileName(const std::string& AName) const {
@@ -62,13 +64,14 @@ class vrfCreateDatabaseTest : public vrfStagedTreeTest {
     return value;
   }
 
-  std::string FDatabase;
+  std::string FDatabaseFile;  // the file
+  std::string FDatabase;      // its name in the INI: the file, or the file on the test server
 };
 
 TEST_F(vrfCreateDatabaseTest, CreatesAndFillsTheSampleDatabase) {
   ASSERT_EQ(RunVerifier(), 0) << FOut << FErr;
   EXPECT_EQ(FErr, "");
-  EXPECT_TRUE(FileExists(FDatabase));
+  EXPECT_TRUE(FileExists(FDatabaseFile));
   EXPECT_NE(FOut.find("Datenbank \"" + FDatabase + "\" wird angelegt"), std::string::npos) << FOut;
   EXPECT_NE(FOut.find("Create qelV2Dev Database DDL (Firebird).sql"), std::string::npos);
   EXPECT_NE(FOut.find("  #1 (Zeile 1): create table OBJ_TYPE ("), std::string::npos) << FOut;
@@ -258,7 +261,7 @@ TEST_F(vrfCreateDatabaseTest, ConnectionWithoutTestDatabaseNameFails) {
                       "\"TestDatabaseName\" fehlt oder ist leer"),
             std::string::npos)
       << FErr;
-  EXPECT_FALSE(FileExists(FDatabase));
+  EXPECT_FALSE(FileExists(FDatabaseFile));
 }
 
 // What the sample definitions over the created database offer: the key, key mode and the view

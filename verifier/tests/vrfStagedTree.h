@@ -1,7 +1,9 @@
 #pragma once
 // A private copy of the staged tree (Bin/qelVerifier, Config/, an empty Data/) in a fresh
 // temporary folder, whose AppConfig.ini names the database below the copy's Data/, and a way to
-// run the copied program on it.
+// run the copied program on it. When QEL_FB_TEST_SERVER names the private Firebird server, the
+// INI names that database on the server; the login stays out of the INI and reaches the
+// program in its environment (ISC_USER, ISC_PASSWORD), as the client library reads it there.
 
 #include <gtest/gtest.h>
 #include <stdlib.h>
@@ -13,6 +15,7 @@
 
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALConnectionManager.h"
+#include "dal/tests/qelDALFBTestFixture.h"
 #include "platform/ibx/IBClient.h"
 #include "platform/rtl/OS.h"
 
@@ -20,6 +23,7 @@ class vrfStagedTreeTest : public testing::Test {
  protected:
   void SetUp() override {
     namespace fs = std::filesystem;
+    if (!FBTestServer().SkipReason.empty()) GTEST_SKIP() << FBTestServer().SkipReason;
     std::string pattern = GetTempDirectory() + "vrfStagedTreeTest-XXXXXX";
     ASSERT_NE(mkdtemp(pattern.data()), nullptr);
     FRoot = pattern;
@@ -32,10 +36,17 @@ class vrfStagedTreeTest : public testing::Test {
     for (std::size_t pos = ini.find(stage.string()); pos != std::string::npos;
          pos = ini.find(stage.string(), pos))
       ini.replace(pos, stage.string().size(), FRoot.string());
+    // Every value naming a file in Data/ (Database, TestDatabaseName).
+    const std::string data = "=" + (FRoot / "Data").string() + "/";
+    const std::string served = "=" + FBTestDatabase((FRoot / "Data").string() + "/");
+    for (std::size_t pos = ini.find(data); pos != std::string::npos;
+         pos = ini.find(data, pos + served.size()))
+      ini.replace(pos, data.size(), served);
     SaveStringToFile(IniFileName(), ini);
   }
 
   void TearDown() override {
+    if (FRoot.empty()) return;
     std::error_code ignored;
     std::filesystem::remove_all(FRoot, ignored);
   }
