@@ -175,6 +175,8 @@ bool TqelDataObject::PostWrite() {
     Fetch(key, false);
   } catch (const EqelDOUpdateConflict&) {
     throw;  // still editing as typed: the caller may load again (EditReload) and post again
+  } catch (const EqelDALLockConflict&) {
+    throw;  // another user holds the row: nothing was written, the same post may follow later
   } catch (...) {
     FState = dosNone;
     throw;

@@ -101,13 +101,14 @@ class TqelDOBackEndTest : public testing::TestWithParam<TBackEnd> {
     RegisterAppServiceProvider(std::move(provider));
   }
 
-  // Another connection to the test's database, as a second user of it would have; open.
-  TqelDALConnection& OtherConnection() {
+  // Another connection to the test's database, as a second user of it would have; open. With
+  // ALockTimeout its parameter LockTimeout (Firebird and PostgreSQL).
+  TqelDALConnection& OtherConnection(const std::string& ALockTimeout = std::string()) {
     std::unique_ptr<TqelDALConnection> connection;
     if (GetParam() == TBackEnd::Firebird)
-      connection = NewFBConnection(FBTestDatabase(DatabaseFile));
+      connection = NewFBConnection(FBTestDatabase(DatabaseFile), ALockTimeout);
     else if (GetParam() == TBackEnd::PostgreSQL)
-      connection = NewPGConnection(PGServer, PGDatabase);
+      connection = NewPGConnection(PGServer, PGDatabase, ALockTimeout);
     else
       connection = NewSQLiteTextConnection(DatabaseFile);
     connection->Open();

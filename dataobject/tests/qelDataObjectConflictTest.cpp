@@ -337,6 +337,33 @@ TEST_P(qelDataObjectConflictTest, TwoUsersOnOneRow) {
   }
 }
 
+// A row another user's open transaction holds: the post gives up after the lock timeout,
+// writes nothing and goes on editing as typed, so the same post succeeds once the row is free.
+TEST_P(qelDataObjectConflictTest, ALockedRowKeepsTheEditAsTyped) {
+  if (GetParam() == TBackEnd::SQLiteODBC)
+    GTEST_SKIP() << "SQLite locks the whole database file, not a row";
+  InsertRow("eins");
+  for (bool check : {false, true}) {
+    SCOPED_TRACE(check ? "check on" : "check off");
+    auto mine = New(OtherConnection("1"), check);
+    ASSERT_TRUE(mine->Fetch(Variant(1), false));
+    mine->Edit();
+    mine->FieldByName("Tst_Note").SetValue(Variant("mine"));
+    Connection->TranStart();
+    Exec("update TST_ROW set AMOUNT = 5 where ID = 1");
+    EXPECT_THROW(mine->Post(), EqelDALLockConflict);
+    EXPECT_EQ(mine->State(), dosEdit);
+    EXPECT_EQ(mine->FieldByName("Tst_Note").Value().AsString(), "mine");
+    Connection->TranRollback(nullptr);
+    EXPECT_TRUE(Value("select NOTE from TST_ROW where ID = 1").IsNull());
+    EXPECT_TRUE(mine->Post());
+    EXPECT_EQ(Value("select NOTE from TST_ROW where ID = 1").AsString(), "mine");
+    Connection->TranStart();
+    Exec("update TST_ROW set NOTE = null where ID = 1");
+    Connection->TranCommit();
+  }
+}
+
 TEST_P(qelDataObjectConflictTest, UpdateStatementGainsLoadedValuesOnlyWithTheCheck) {
   auto* provider = dynamic_cast<TTestServiceProvider*>(AppServiceProvider());
   ASSERT_NE(provider, nullptr);
