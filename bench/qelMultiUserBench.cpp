@@ -397,13 +397,17 @@ int RunServer(const std::string& AName, const std::string& AScript, const std::s
   for (const std::string way : {"bare", "same", "do"}) PrintWay(WayTitle(way), ways[way]);
   PrintRatios("bare client", ways["do"], ways["bare"]);
   PrintRatios("bare, same work", ways["do"], ways["same"]);
+  std::string select = SelectByKey(AFolder);
+  std::replace_if(
+      select.begin(), select.end(), [](char C) { return C == '\r' || C == '\n'; }, ' ');
+  std::printf("bare, same work reads the row back with: %s\n", select.c_str());
   for (const auto& [way, figures] : ways)
     if (!figures.FirstFailure.empty())
-      std::printf("%s, first other failure: %s\n", way.c_str(), figures.FirstFailure.c_str());
+      std::printf("%s, first other failure: %s\n", WayTitle(way), figures.FirstFailure.c_str());
   std::unique_ptr<TqelDALConnection> c = LibraryConnection(AName, database, host);
-  for (const auto& [way, figures] : ways) {
+  for (const std::string way : {"bare", "same", "do"}) {
     std::printf("check %s:\n", WayTitle(way));
-    const int n = CheckDatabase(*c, WayBase(way), figures);
+    const int n = CheckDatabase(*c, WayBase(way), ways[way]);
     if (n == 0) std::printf("  none lost, none silent\n");
     differences += n;
   }
