@@ -23,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -397,9 +398,13 @@ int RunServer(const std::string& AName, const std::string& AScript, const std::s
   for (const std::string way : {"bare", "same", "do"}) PrintWay(WayTitle(way), ways[way]);
   PrintRatios("bare client", ways["do"], ways["bare"]);
   PrintRatios("bare, same work", ways["do"], ways["same"]);
-  std::string select = SelectByKey(AFolder);
-  std::replace_if(
-      select.begin(), select.end(), [](char C) { return C == '\r' || C == '\n'; }, ' ');
+  // The select on one line, each run of white space one blank.
+  std::string select;
+  for (char ch : SelectByKey(AFolder))
+    if (!std::isspace(static_cast<unsigned char>(ch)))
+      select += ch;
+    else if (!select.empty() && select.back() != ' ')
+      select += ' ';
   std::printf("bare, same work reads the row back with: %s\n", select.c_str());
   for (const auto& [way, figures] : ways)
     if (!figures.FirstFailure.empty())
