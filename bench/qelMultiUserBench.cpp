@@ -1,5 +1,6 @@
 // Several users on one server: four client processes at once post new rows and edit rows they
-// share, once through data objects (update check on) and once through the bare client library,
+// share, once through data objects (update check on) and twice through the bare client library
+// (the write alone, and the write with the read-back of the written row the data object does),
 // on a private Firebird server over TCP and on a private PostgreSQL server. The parent starts
 // each server, creates the table and the shared rows, runs the clients and then checks the
 // database: every new row is there with the values written, and every shared row's counter
@@ -8,7 +9,7 @@
 //
 //   qelMultiUserBench       runs everything; exits non-zero when the check finds a difference
 //   qelMultiUserBench client <server> <way> <number> <folder> <database> [<pg host>]
-//                           one client (started by the parent; server fb|pg, way do|bare)
+//                           one client (started by the parent; server fb|pg, way do|bare|same)
 //
 // A client waits on its start pipe (file descriptor 3) after it connected and prepared, so all
 // four begin together; it writes its figures into "<folder>/<server>-<way>-<number>.txt".
@@ -22,6 +23,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -116,7 +118,7 @@ void CreateFbDatabase(const std::string& ADatabase) {
     att->execute(&st, tra, 0, kFbTable, 3, nullptr, nullptr, nullptr, nullptr);
     tra->commit(&st);
     tra = att->startTransaction(&st, 0, nullptr);
-    for (int base : {kBaseDO, kBaseBare}) {
+    for (int base : {kBaseDO, kBaseBare, kBaseSame}) {
       const std::string block =
           "execute block as declare i integer = 1; begin\n"
           "  while (i <= " +
@@ -148,7 +150,7 @@ void CreatePgDatabase(const std::string& AHost, const std::string& ADatabase) {
         "  CLIENT integer not null, SEQ integer not null, NAME varchar(100) not null,\n"
         "  NOTE varchar(200), AMOUNT numeric(15,2), QTY integer, CREATED date,\n"
         "  COUNTER integer not null)");
-  for (int base : {kBaseDO, kBaseBare})
+  for (int base : {kBaseDO, kBaseBare, kBaseSame})
     PgRun(c, "insert into MU_ROW (CLIENT, SEQ, NAME, COUNTER) select " + std::to_string(base) +
                  ", i, 'Gemeinsam ' || i, 0 from generate_series(1, " + std::to_string(kShared) +
                  ") i");
@@ -335,12 +337,26 @@ double Ratio(double A, double B) {
 }
 
 void PrintWay(const char* AName, const TWayFigures& W) {
-  std::printf("%-12s %8.0f %9.3f %9.3f %9.3f %9.3f %9.3f %8d %8d %8d %8d\n", AName,
+  std::printf("%-16s %8.0f %9.3f %9.3f %9.3f %9.3f %9.3f %8d %8d %8d %8d\n", AName,
               W.PostsPerSecond, W.InsertMedian, W.InsertP99, W.EditMedian, W.EditP99, W.CpuPerPost,
               W.Written, W.UpdateConflicts, W.LockConflicts, W.OtherFailures);
 }
 
-// Runs both ways on one server; returns the number of differences the checks found (-1: the
+// The ratios of the data object's figures to those of a bare way.
+void PrintRatios(const char* ABare, const TWayFigures& D, const TWayFigures& B) {
+  std::printf(
+      "data object / %s per post (target <= 1.3x): insert median %.2fx, p99 %.2fx; edit median "
+      "%.2fx, p99 %.2fx; mean post %.2fx; throughput %.2fx; client cpu per post %.2fx\n",
+      ABare, Ratio(D.InsertMedian, B.InsertMedian), Ratio(D.InsertP99, B.InsertP99),
+      Ratio(D.EditMedian, B.EditMedian), Ratio(D.EditP99, B.EditP99), Ratio(D.MeanPost, B.MeanPost),
+      Ratio(D.PostsPerSecond, B.PostsPerSecond), Ratio(D.CpuPerPost, B.CpuPerPost));
+}
+
+const char* WayTitle(const std::string& AWay) {
+  return AWay == "do" ? "data object" : AWay == "same" ? "bare, same work" : "bare client";
+}
+
+// Runs the three ways on one server; returns the number of differences the checks found (-1: the
 // server could not be used).
 int RunServer(const std::string& AName, const std::string& AScript, const std::string& AFolder) {
   TServer server(AName, AScript);
@@ -360,7 +376,7 @@ int RunServer(const std::string& AName, const std::string& AScript, const std::s
   }
   std::map<std::string, TWayFigures> ways;
   int differences = 0;
-  for (const std::string way : {"bare", "do"}) {
+  for (const std::string way : {"bare", "same", "do"}) {
     if (!RunClients(AName, way, AFolder, database, host)) {
       std::fprintf(stderr, "%s: a client of way %s failed\n", title, way.c_str());
       return -1;
@@ -376,27 +392,27 @@ int RunServer(const std::string& AName, const std::string& AScript, const std::s
   }
   std::printf("\n%s: %d clients at once, each %d new rows and %d edits of %d shared rows\n", title,
               kClients, kInserts, kShared, kShared);
-  std::printf("%-12s %8s %9s %9s %9s %9s %9s %8s %8s %8s %8s\n", "way", "posts/s", "ins med",
+  std::printf("%-16s %8s %9s %9s %9s %9s %9s %8s %8s %8s %8s\n", "way", "posts/s", "ins med",
               "ins p99", "edit med", "edit p99", "cpu/post", "written", "upd conf", "lock",
               "other");
-  PrintWay("bare client", ways["bare"]);
-  PrintWay("data object", ways["do"]);
-  const TWayFigures& b = ways["bare"];
-  const TWayFigures& d = ways["do"];
-  std::printf(
-      "data object / bare client per post (target <= 1.3x): insert median %.2fx, p99 %.2fx; "
-      "edit median %.2fx, p99 %.2fx; mean post %.2fx; throughput %.2fx; client cpu per post "
-      "%.2fx\n",
-      Ratio(d.InsertMedian, b.InsertMedian), Ratio(d.InsertP99, b.InsertP99),
-      Ratio(d.EditMedian, b.EditMedian), Ratio(d.EditP99, b.EditP99), Ratio(d.MeanPost, b.MeanPost),
-      Ratio(d.PostsPerSecond, b.PostsPerSecond), Ratio(d.CpuPerPost, b.CpuPerPost));
+  for (const std::string way : {"bare", "same", "do"}) PrintWay(WayTitle(way), ways[way]);
+  PrintRatios("bare client", ways["do"], ways["bare"]);
+  PrintRatios("bare, same work", ways["do"], ways["same"]);
+  // The select on one line, each run of white space one blank.
+  std::string select;
+  for (char ch : SelectByKey(AFolder))
+    if (!std::isspace(static_cast<unsigned char>(ch)))
+      select += ch;
+    else if (!select.empty() && select.back() != ' ')
+      select += ' ';
+  std::printf("bare, same work reads the row back with: %s\n", select.c_str());
   for (const auto& [way, figures] : ways)
     if (!figures.FirstFailure.empty())
-      std::printf("%s, first other failure: %s\n", way.c_str(), figures.FirstFailure.c_str());
+      std::printf("%s, first other failure: %s\n", WayTitle(way), figures.FirstFailure.c_str());
   std::unique_ptr<TqelDALConnection> c = LibraryConnection(AName, database, host);
-  for (const auto& [way, figures] : ways) {
-    std::printf("check %s:\n", way == "do" ? "data object" : "bare client");
-    const int n = CheckDatabase(*c, WayBase(way), figures);
+  for (const std::string way : {"bare", "same", "do"}) {
+    std::printf("check %s:\n", WayTitle(way));
+    const int n = CheckDatabase(*c, WayBase(way), ways[way]);
     if (n == 0) std::printf("  none lost, none silent\n");
     differences += n;
   }

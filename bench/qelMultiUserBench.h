@@ -23,13 +23,20 @@ constexpr int kLockTimeout = 3;  // seconds
 // CLIENT column: the clients of a way are base + 1 .. base + 4, its shared rows base + 0.
 constexpr int kBaseDO = 100;
 constexpr int kBaseBare = 200;
+constexpr int kBaseSame = 300;
 
+// The ways: "do" (data objects), "bare" (the client library, the write alone) and "same" (the
+// client library doing the data object's work: the write and the read-back of the row).
 inline int WayBase(const std::string& AWay) {
-  return AWay == "do" ? kBaseDO : kBaseBare;
+  return AWay == "do" ? kBaseDO : AWay == "same" ? kBaseSame : kBaseBare;
 }
 
 // The definition file of the data object over MU_ROW (muDORow.dod).
 extern const char* const kDefinition;
+
+// The select of the data object's view by key, with a parameter marker "?" where its re-fetch
+// after a post puts the key, from the definition file in "<folder>/Config/DOD".
+std::string SelectByKey(const std::string& AFolder);
 
 // The values of new row ASeq of client AClient, written the same way by every way.
 struct TNewRow {

@@ -1,6 +1,7 @@
 // The client processes of qelMultiUserBench: each posts new rows and edits the shared ones,
-// through a data object or through the bare client library (Firebird OO API, libpq), and
-// writes its figures for the parent.
+// through a data object or through the bare client library (Firebird OO API, libpq; the write
+// alone, or the write and the read-back of the row as the data object does), and writes its
+// figures for the parent.
 
 #include <unistd.h>
 
@@ -22,6 +23,7 @@
 #include "dal/qelDALConnectionPG.h"
 #include "dal/qelDALQuery.h"
 #include "dataobject/qelDataObject.h"
+#include "dataobject/qelDataObjectDefinition.h"
 #include "dataobject/qelDataObjectField.h"
 #include "platform/db/DataSet.h"
 #include "platform/db/Field.h"
@@ -168,6 +170,13 @@ const char* const kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
 </DataObject>
 )";
 
+std::string SelectByKey(const std::string& AFolder) {
+  TqelDataObjectDefinition def;
+  def.InitDefinition("muDORow", AFolder + "/Config/DOD/muDORow.dod");
+  def.FilterAdd(def.FilterBuild(def.MainTablePKName(), Variant(std::string("?"))));
+  return def.SQLSelect();
+}
+
 class TmuDORow : public TqelDataObject {
  public:
   QEL_DECLARE_CLASS(TqelDataObjectClass)
@@ -262,12 +271,11 @@ TClientFigures RunDataObjectClient(const std::string& AServer, int AClient,
     } catch (const EqelDOUpdateConflict&) {
       f.EditMs.push_back(Ms(Clock::now() - start));
       ++f.UpdateConflicts;
-    } catch (const EqelDALConnection&) {
+    } catch (const EqelDALLockConflict&) {
       f.EditMs.push_back(Ms(Clock::now() - start));
       ++f.LockConflicts;
     } catch (const Exception& e) {
-      // The post failed and said so (Firebird 3's "update conflicts with concurrent update"
-      // arrives as the engine's error where no lock conflict class wraps it).
+      // Any other failure the post reported.
       f.EditMs.push_back(Ms(Clock::now() - start));
       if (f.FirstFailure.empty()) f.FirstFailure = std::string(e.ClassName()) + ": " + e.Message();
       ++f.OtherFailures;
@@ -282,9 +290,12 @@ TClientFigures RunDataObjectClient(const std::string& AServer, int AClient,
 
 // --- the bare Firebird client ---------------------------------------------------------------
 
+// The bare Firebird client. With a select by key (ASelectByKey not empty) every post also reads
+// the written row back in its transaction, as the data object does.
 class TFbClient {
  public:
-  explicit TFbClient(const std::string& ADatabase) : FStatus(qel::ibx::Master()->getStatus()) {
+  TFbClient(const std::string& ADatabase, const std::string& ASelectByKey)
+      : FStatus(qel::ibx::Master()->getStatus()) {
     fb::IMaster* master = qel::ibx::Master();
     fb::IUtil* util = master->getUtilInterface();
     fb::IXpbBuilder* dpb = util->getXpbBuilder(&FStatus, fb::IXpbBuilder::DPB, nullptr, 0);
@@ -305,11 +316,19 @@ class TFbClient {
     FLoadIn = FLoad->getInputMetadata(&FStatus);
     FLoadOut = FLoad->getOutputMetadata(&FStatus);
     FUpdateIn = FUpdate->getInputMetadata(&FStatus);
+    if (!ASelectByKey.empty()) {
+      FSelect = Prepare(ASelectByKey.c_str());
+      FSelectIn = FSelect->getInputMetadata(&FStatus);
+      FSelectOut = FSelect->getOutputMetadata(&FStatus);
+      FSelectColumns = RawColumns(FSelectOut);
+    }
   }
   ~TFbClient() {
-    for (fb::IMessageMetadata* m : {FInsertIn, FInsertOut, FLoadIn, FLoadOut, FUpdateIn})
-      m->release();
-    for (fb::IStatement* s : {FInsert, FLoad, FUpdate}) s->free(&FStatus);
+    for (fb::IMessageMetadata* m :
+         {FInsertIn, FInsertOut, FLoadIn, FLoadOut, FUpdateIn, FSelectIn, FSelectOut})
+      if (m) m->release();
+    for (fb::IStatement* s : {FInsert, FLoad, FUpdate, FSelect})
+      if (s) s->free(&FStatus);
     FReadTra->commit(&FStatus);
     FAtt->detach(&FStatus);
   }
@@ -357,6 +376,7 @@ class TFbClient {
     fb::ITransaction* tra = StartTransaction(false);
     try {
       FInsert->execute(&FStatus, tra, FInsertIn, in.data(), FInsertOut, out.data());
+      if (FSelect) ReadBack(tra, GetInt(FInsertOut, out, 0));
       tra->commit(&FStatus);
     } catch (...) {
       tra->rollback(&FStatus);
@@ -391,6 +411,7 @@ class TFbClient {
     try {
       FUpdate->execute(&FStatus, tra, FUpdateIn, in.data(), nullptr, nullptr);
       const unsigned changed = static_cast<unsigned>(FUpdate->getAffectedRecords(&FStatus));
+      if (FSelect && changed == 1) ReadBack(tra, AId);
       tra->commit(&FStatus);
       return changed;
     } catch (...) {
@@ -400,6 +421,23 @@ class TFbClient {
   }
 
  private:
+  // The select by key in the post's transaction: the row as stored, every column decoded.
+  void ReadBack(fb::ITransaction* ATra, long long AId) {
+    std::vector<unsigned char> in(FSelectIn->getMessageLength(&FStatus));
+    SetInt(FSelectIn, in, 0, AId);
+    std::vector<unsigned char> out(FSelectOut->getMessageLength(&FStatus));
+    std::vector<TRawRow> rows;
+    fb::IResultSet* rs = FSelect->openCursor(&FStatus, ATra, FSelectIn, in.data(), FSelectOut, 0);
+    while (rs->fetchNext(&FStatus, out.data()) == fb::IStatus::RESULT_OK)
+      RawDecodeRow(out.data(), FSelectColumns, rows);
+    rs->close(&FStatus);
+    if (rows.size() != 1 || rows[0].size() != FSelectColumns.size()) {
+      std::fprintf(stderr, "bare client: the select by key found %zu rows for %lld\n", rows.size(),
+                   AId);
+      std::exit(1);
+    }
+  }
+
   fb::IStatement* Prepare(const char* ASQL) {
     fb::ITransaction* tra = StartTransaction(true);
     fb::IStatement* s =
@@ -458,9 +496,11 @@ class TFbClient {
   fb::ThrowStatusWrapper FStatus;
   fb::IAttachment* FAtt = nullptr;
   fb::ITransaction* FReadTra = nullptr;
-  fb::IStatement *FInsert = nullptr, *FLoad = nullptr, *FUpdate = nullptr;
+  fb::IStatement *FInsert = nullptr, *FLoad = nullptr, *FUpdate = nullptr, *FSelect = nullptr;
   fb::IMessageMetadata *FInsertIn = nullptr, *FInsertOut = nullptr, *FLoadIn = nullptr,
-                       *FLoadOut = nullptr, *FUpdateIn = nullptr;
+                       *FLoadOut = nullptr, *FUpdateIn = nullptr, *FSelectIn = nullptr,
+                       *FSelectOut = nullptr;
+  std::vector<TRawColumn> FSelectColumns;
 };
 
 std::string FbErrorText(const fb::FbException& AError) {
@@ -483,12 +523,15 @@ bool FbLockConflict(const fb::FbException& AError) {
   return false;
 }
 
-TClientFigures RunBareFbClient(int AClient, const std::string& ADatabase) {
+// ASelectByKey empty: the write alone; else the write and the read-back of the row.
+TClientFigures RunBareFbClient(int AClient, const std::string& ADatabase,
+                               const std::string& ASelectByKey) {
   TClientFigures f;
-  const int client = kBaseBare + AClient;
+  const int base = ASelectByKey.empty() ? kBaseBare : kBaseSame;
+  const int client = base + AClient;
   try {
-    TFbClient db(ADatabase);
-    const std::vector<long long> shared = db.SharedIds(kBaseBare);
+    TFbClient db(ADatabase, ASelectByKey);
+    const std::vector<long long> shared = db.SharedIds(base);
     f.InsertMs.reserve(kInserts);
     f.EditMs.reserve(kShared);
     WaitForStart();
@@ -562,10 +605,37 @@ void PgPrepare(PGconn* AConn, const char* AName, const char* ASQL) {
   PQclear(r);
 }
 
-// Every post is one statement, which the server runs as a transaction of its own: what a
-// careful client sends, one round trip per post.
-TClientFigures RunBarePgClient(int AClient, const std::string& AHost,
-                               const std::string& ADatabase) {
+// The select by key with libpq's parameter marker for the key.
+std::string PgSelectByKey(std::string ASelect) {
+  for (size_t pos = ASelect.find('?'); pos != std::string::npos; pos = ASelect.find('?', pos))
+    ASelect.replace(pos, 1, "$1");
+  return ASelect;
+}
+
+// Runs the prepared select by key "sel" in the open transaction and reads every column of the
+// row as text (null: empty).
+void PgReadBack(PGconn* AConn, const std::string& AId) {
+  const char* params[] = {AId.c_str()};
+  PGresult* r = PQexecPrepared(AConn, "sel", 1, params, nullptr, nullptr, 0);
+  if (PQresultStatus(r) != PGRES_TUPLES_OK || PQntuples(r) != 1) {
+    std::fprintf(stderr, "bare client: the select by key %s: %d rows %s", AId.c_str(), PQntuples(r),
+                 PQresultErrorMessage(r));
+    std::exit(1);
+  }
+  std::vector<std::string> row;
+  row.reserve(static_cast<size_t>(PQnfields(r)));
+  for (int i = 0; i < PQnfields(r); ++i)
+    row.emplace_back(PQgetvalue(r, 0, i), static_cast<size_t>(PQgetlength(r, 0, i)));
+  PQclear(r);
+}
+
+// Without a select by key every post is one statement, which the server runs as a transaction
+// of its own: what a careful client sends, one round trip per post. With it (ASelectByKey, the
+// data object's work) a post is begin, the write, the select of the written row by its key and
+// commit.
+TClientFigures RunBarePgClient(int AClient, const std::string& AHost, const std::string& ADatabase,
+                               const std::string& ASelectByKey) {
+  const bool same = !ASelectByKey.empty();
   PGconn* c = PgConnect(AHost, ADatabase);
   PgRun(c, "set lock_timeout = '" + std::to_string(kLockTimeout) + "s'");
   PgPrepare(c, "ins",
@@ -573,15 +643,17 @@ TClientFigures RunBarePgClient(int AClient, const std::string& AHost,
             "values ($1, $2, $3, $4, $5, $6, $7, 0) returning ID");
   PgPrepare(c, "load", "select COUNTER from MU_ROW where ID = $1");
   PgPrepare(c, "upd", "update MU_ROW set COUNTER = $1, NOTE = $2 where ID = $3 and COUNTER = $4");
+  if (same) PgPrepare(c, "sel", PgSelectByKey(ASelectByKey).c_str());
+  const int base = same ? kBaseSame : kBaseBare;
   std::vector<long long> shared;
   {
     PGresult* r = PQexec(
-        c, ("select ID from MU_ROW where CLIENT = " + std::to_string(kBaseBare) + " order by SEQ")
-               .c_str());
+        c,
+        ("select ID from MU_ROW where CLIENT = " + std::to_string(base) + " order by SEQ").c_str());
     for (int i = 0; i < PQntuples(r); ++i) shared.push_back(std::atoll(PQgetvalue(r, i, 0)));
     PQclear(r);
   }
-  const int client = kBaseBare + AClient;
+  const int client = base + AClient;
   TClientFigures f;
   f.InsertMs.reserve(kInserts);
   f.EditMs.reserve(kShared);
@@ -597,13 +669,18 @@ TClientFigures RunBarePgClient(int AClient, const std::string& AHost,
     for (int i = 0; i < 7; ++i) params[i] = values[i].c_str();
     if (row.Note.empty()) params[3] = nullptr;
     const auto start = Clock::now();
+    if (same) PgRun(c, "begin");
     PGresult* r = PQexecPrepared(c, "ins", 7, params, nullptr, nullptr, 0);
     const bool ok = PQresultStatus(r) == PGRES_TUPLES_OK && PQntuples(r) == 1;
-    f.InsertMs.push_back(Ms(Clock::now() - start));
     if (!ok) {
       std::fprintf(stderr, "bare client %d: insert: %s", client, PQresultErrorMessage(r));
       std::exit(1);
     }
+    if (same) {
+      PgReadBack(c, PQgetvalue(r, 0, 0));
+      PgRun(c, "commit");
+    }
+    f.InsertMs.push_back(Ms(Clock::now() - start));
     PQclear(r);
     ++f.Inserts;
   }
@@ -624,14 +701,22 @@ TClientFigures RunBarePgClient(int AClient, const std::string& AHost,
     const char* params[4];
     for (int i = 0; i < 4; ++i) params[i] = values[i].c_str();
     const auto start = Clock::now();
+    if (same) PgRun(c, "begin");
     r = PQexecPrepared(c, "upd", 4, params, nullptr, nullptr, 0);
-    f.EditMs.push_back(Ms(Clock::now() - start));
     if (PQresultStatus(r) == PGRES_COMMAND_OK) {
-      if (std::string(PQcmdTuples(r)) == "1")
+      const bool written = std::string(PQcmdTuples(r)) == "1";
+      if (same) {
+        if (written) PgReadBack(c, idText);
+        PgRun(c, "commit");
+      }
+      f.EditMs.push_back(Ms(Clock::now() - start));
+      if (written)
         ++f.Written[id];
       else
         ++f.UpdateConflicts;
     } else {
+      if (same) PgRun(c, "rollback");
+      f.EditMs.push_back(Ms(Clock::now() - start));
       const char* state = PQresultErrorField(r, PG_DIAG_SQLSTATE);
       const std::string code = state ? state : "";
       // lock_not_available (the lock timeout), serialization_failure, deadlock_detected
@@ -652,7 +737,8 @@ TClientFigures RunBarePgClient(int AClient, const std::string& AHost,
 
 int RunClient(int argc, char** argv) {
   if (argc < 7) {
-    std::fprintf(stderr, "usage: %s client fb|pg do|bare <number> <folder> <database> [<host>]\n",
+    std::fprintf(stderr,
+                 "usage: %s client fb|pg do|bare|same <number> <folder> <database> [<host>]\n",
                  argv[0]);
     return 2;
   }
@@ -660,12 +746,14 @@ int RunClient(int argc, char** argv) {
   const std::string host = argc > 7 ? argv[7] : "";
   const int number = std::atoi(argv[4]);
   TClientFigures f;
+  // The same work: the select the data object runs to read the written row back.
+  const std::string selectByKey = way == "same" ? SelectByKey(folder) : std::string();
   if (way == "do")
     f = RunDataObjectClient(server, number, folder, database, host);
   else if (server == "fb")
-    f = RunBareFbClient(number, database);
+    f = RunBareFbClient(number, database, selectByKey);
   else
-    f = RunBarePgClient(number, host, database);
+    f = RunBarePgClient(number, host, database, selectByKey);
   SaveFigures(f, folder + "/" + server + "-" + way + "-" + std::to_string(number) + ".txt");
   return 0;
 }
