@@ -1,6 +1,8 @@
 #include "forms/qelFCommonDOEdit.h"
 
 #include <QComboBox>
+#include <QFormLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 
@@ -75,6 +77,20 @@ bool SameValue(const Variant& A, const Variant& B) {
   return a == b && (!a || A.AsString() == B.AsString());
 }
 
+// How the user reads a value: a combo box's entry text for a value it offers, Null as
+// "(leer)", anything else as its text.
+QString DisplayText(const QWidget* AControl, const Variant& AValue) {
+  if (!VarIsAssigned(AValue)) return QStringLiteral("(leer)");
+  const QString text = ValueText(AValue);
+  if (const auto* combo = qobject_cast<const QComboBox*>(AControl)) {
+    for (int i = 0; i < combo->count(); ++i) {
+      const QVariant data = combo->itemData(i);
+      if (data.isValid() && data.toString() == text) return combo->itemText(i);
+    }
+  }
+  return text;
+}
+
 }  // namespace
 
 TqelFrmCommonDOEdit::TqelFrmCommonDOEdit(QWidget* AOwner) : TqelFrmCommonEdit(AOwner) {
@@ -139,7 +155,6 @@ void TqelFrmCommonDOEdit::PrepareStep1() {
 
 void TqelFrmCommonDOEdit::PrepareStep3() {
   TqelFrmCommonEdit::PrepareStep3();
-  FRestartRow = false;
   switch (FEditMode) {
     case TqelEditMode::emBrowse:
       FDOMain->Fetch(FPKValue, false);
@@ -164,6 +179,7 @@ void TqelFrmCommonDOEdit::PrepareStep4() {
     }
     ShowValue(binding.Control, FDOMain->FieldByName(binding.FieldName).Value());
     binding.Shown = ControlValue(binding.Control);
+    binding.Written = false;
   }
 }
 
@@ -181,6 +197,10 @@ QWidget* TqelFrmCommonDOEdit::FirstEditControl() {
   return FBindings.empty() ? nullptr : FBindings.front().Control;
 }
 
+TqelDataObjectState TqelFrmCommonDOEdit::EditingState() const {
+  return FEditMode == TqelEditMode::emNew ? dosInsert : dosEdit;
+}
+
 void TqelFrmCommonDOEdit::RestartRow() {
   if (FEditMode == TqelEditMode::emNew) {
     FDOMain->Insert();
@@ -190,18 +210,87 @@ void TqelFrmCommonDOEdit::RestartRow() {
   }
 }
 
-void TqelFrmCommonDOEdit::SaveChanges() {
-  TqelFrmCommonEdit::SaveChanges();
-  if (FEditMode == TqelEditMode::emBrowse || !FDOMain) return;
-  if (FRestartRow) RestartRow();
-  // Until the post succeeds, a retry must not trust the data object's state.
-  FRestartRow = true;
-  for (const TBinding& binding : FBindings) {
+bool TqelFrmCommonDOEdit::SaveChanges() {
+  if (!TqelFrmCommonEdit::SaveChanges()) return false;
+  if (FEditMode == TqelEditMode::emBrowse || !FDOMain) return true;
+  // Only a data object that left its edit state lost what it held; starting over otherwise
+  // would make the database's current values the loaded ones and so hide another user's
+  // change from the update check.
+  if (FDOMain->State() != EditingState()) RestartRow();
+  for (TBinding& binding : FBindings) {
     if (IsKeyField(binding.FieldName)) continue;
     const Variant value = ControlValue(binding.Control);
-    if (!SameValue(value, binding.Shown)) FDOMain->FieldByName(binding.FieldName).SetValue(value);
+    // A control written before is written again, also when set back to the value shown, so
+    // that the field does not keep the value of the earlier attempt.
+    if (binding.Written || !SameValue(value, binding.Shown)) {
+      FDOMain->FieldByName(binding.FieldName).SetValue(value);
+      binding.Written = true;
+    }
   }
-  const bool posted = FDOMain->Post();
-  FRestartRow = false;
+  bool posted = false;
+  try {
+    posted = FDOMain->Post();
+  } catch (const EqelDOUpdateConflict& e) {
+    // A deleted row has nothing to load again: the error tells the user.
+    if (e.Deleted() || FDOMain->State() != dosEdit) throw;
+    if (AskConflict(ConflictRows(e))) ReloadRow();
+    return false;
+  }
   if (FEditMode == TqelEditMode::emNew && posted) FPKValue = FDOMain->PKValue();
+  return true;
+}
+
+bool TqelFrmCommonDOEdit::AskConflict(const std::vector<TqelConflictRow>& ARows) {
+  TqelConflictDialog dialog(ARows, window());
+  return dialog.exec() == QDialog::Accepted;
+}
+
+std::vector<TqelConflictRow> TqelFrmCommonDOEdit::ConflictRows(
+    const EqelDOUpdateConflict& AConflict) const {
+  std::vector<const TqelDOConflictField*> shown;
+  for (const TqelDOConflictField& field : AConflict.Fields())
+    if (!SameValue(field.Mine, field.Loaded)) shown.push_back(&field);
+  // A conflict always has a field written here; should none be known, all are told.
+  if (shown.empty())
+    for (const TqelDOConflictField& field : AConflict.Fields()) shown.push_back(&field);
+  std::vector<TqelConflictRow> rows;
+  for (const TqelDOConflictField* field : shown) {
+    QWidget* control = ControlOf(field->FieldName);
+    QString label = control ? LabelText(control) : QString();
+    if (label.isEmpty()) label = QString::fromStdString(field->FieldName);
+    const QString mine = DisplayText(control, control ? ControlValue(control) : field->Mine);
+    rows.push_back({label, DisplayText(control, field->Theirs), mine});
+  }
+  return rows;
+}
+
+void TqelFrmCommonDOEdit::ReloadRow() {
+  FDOMain->EditReload();
+  for (TBinding& binding : FBindings) {
+    // What the user typed stays in the control and is written by the next OK.
+    if (binding.Written) continue;
+    ShowValue(binding.Control, FDOMain->FieldByName(binding.FieldName).Value());
+    binding.Shown = ControlValue(binding.Control);
+  }
+}
+
+QString TqelFrmCommonDOEdit::LabelText(QWidget* AControl) {
+  const QLabel* label = nullptr;
+  if (const QWidget* parent = AControl->parentWidget()) {
+    for (const QLabel* candidate : parent->findChildren<const QLabel*>())
+      if (candidate->buddy() == AControl) label = candidate;
+    if (auto* form = qobject_cast<QFormLayout*>(parent->layout()); form && !label)
+      label = qobject_cast<const QLabel*>(form->labelForField(AControl));
+  }
+  if (!label) return QString();
+  // "&Bezeichnung:" names the field "Bezeichnung"; "&&" is a literal ampersand.
+  const QString text = label->text();
+  QString plain;
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    if (text[i] == u'&' && i + 1 < text.size()) ++i;
+    plain += text[i];
+  }
+  plain = plain.trimmed();
+  if (plain.endsWith(u':')) plain.chop(1);
+  return plain.trimmed();
 }

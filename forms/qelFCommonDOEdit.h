@@ -10,8 +10,10 @@
 #include <vector>
 
 #include "dataobject/qelDataObject.h"
+#include "forms/qelConflictDialog.h"
 #include "forms/qelFCommonEdit.h"
 
+class EqelDOUpdateConflict;
 class QComboBox;
 
 class TqelFrmCommonDOEdit : public TqelFrmCommonEdit {
@@ -37,12 +39,15 @@ class TqelFrmCommonDOEdit : public TqelFrmCommonEdit {
   // The control bound to AFieldName (letter case ignored), or null.
   QWidget* ControlOf(const std::string& AFieldName) const;
 
-  // Writes every control whose value differs from the one shown at the start into its field
-  // and posts the row; after a new row was written, PKValue is its key. In browse mode it
-  // writes nothing. After a failed post the next call starts the row over (the data object
-  // leaves its edit state when a statement fails) and writes all changes again. Raises what
-  // the data object raises (database errors, a missing row).
-  void SaveChanges() override;
+  // Writes every control whose value differs from the one shown (or that it wrote before)
+  // into its field and posts the row; after a new row was written, PKValue is its key. In
+  // browse mode it writes nothing. A failed post that took the data object out of its edit
+  // state (a database error) makes the next call start the row over and write all changes
+  // again; one that kept it (a conflict) lets the next call go on from it, so the loaded
+  // values stay those the user saw. When another user changed the row meanwhile it asks the
+  // user (AskConflict), loads the row again if so chosen (ReloadRow) and returns false: the
+  // window stays open. Raises what the data object raises (database errors, a deleted row).
+  bool SaveChanges() override;
   // The first bound control that accepts the focus (in browse mode the first bound one).
   QWidget* FirstEditControl() override;
 
@@ -69,18 +74,36 @@ class TqelFrmCommonDOEdit : public TqelFrmCommonEdit {
   // since the key is never written.
   void PrepareStep5() override;
 
+  // Shows ARows, the fields another user changed that were changed here too, and returns true
+  // when the user chooses to load the row again. The default asks with a modal
+  // TqelConflictDialog over the form's window.
+  virtual bool AskConflict(const std::vector<TqelConflictRow>& ARows);
+  // The rows AskConflict shows for AConflict: each field the other user changed that was
+  // typed here too (every field of the conflict when none was), named by the label of its
+  // control, its values as the controls show them.
+  std::vector<TqelConflictRow> ConflictRows(const EqelDOUpdateConflict& AConflict) const;
+  // Loads the edited row again as the database holds it now (EditReload): the controls the
+  // user did not change show the other user's values, the typed ones keep theirs and are
+  // written by the next OK. Raises what EditReload raises (a row deleted meanwhile).
+  void ReloadRow();
+
   std::unique_ptr<TqelDataObject> FDOMain;
 
  private:
   struct TBinding {
     QWidget* Control;
     std::string FieldName;
-    Variant Shown;  // the control's value right after the field was shown
+    Variant Shown;         // the control's value right after the field was shown
+    bool Written = false;  // written into its field by an attempt since the row was shown
   };
   bool IsKeyField(const std::string& AFieldName) const;
+  // The data object's state while the form's row is being written: dosInsert or dosEdit.
+  TqelDataObjectState EditingState() const;
   // Starts the row over after a failed post: a new row again, or the row of the key again.
   void RestartRow();
+  // The text of the label that names AControl (its buddy label or its label in a form
+  // layout), without mnemonic and colon; empty when it has none.
+  static QString LabelText(QWidget* AControl);
 
   std::vector<TBinding> FBindings;
-  bool FRestartRow = false;
 };

@@ -26,10 +26,11 @@ class TqelFrmCommonEdit : public TfrmCommon {
   void StartEdit();
   void StartNew();
 
-  // What the edit host's OK does before the host closes: write the form's changes. An error
-  // keeps the host open (it shows the error), so the user can correct what was typed. The
-  // default writes nothing.
-  virtual void SaveChanges() {}
+  // What the edit host's OK does before the host closes: write the form's changes. True lets
+  // the host close; false keeps it open without a word (the form has told the user already,
+  // for example of a row another user changed). An error keeps the host open as well (it shows
+  // the error), so the user can correct what was typed. The default writes nothing.
+  virtual bool SaveChanges() { return true; }
   // What the edit host's Cancel does before the host closes; the default does nothing.
   virtual void DiscardChanges() {}
   // The control that has the focus when the host is shown; the default is none (Qt's first

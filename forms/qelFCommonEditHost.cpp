@@ -44,7 +44,7 @@ TqelFrmCommonEditHost::TqelFrmCommonEditHost(QWidget* AOwner) : TfrmCommon(AOwne
 void TqelFrmCommonEditHost::actOKExecute() {
   if (FFrmEdit) {
     try {
-      FFrmEdit->SaveChanges();
+      if (!FFrmEdit->SaveChanges()) return;
     } catch (...) {
       ShowCurrentException();
       return;

@@ -40,7 +40,8 @@ class TqelFrmCommonEditHost : public TfrmCommon {
   // "OK" (also Return, through the default button): the edit form saves its changes
   // (SaveChanges); then the host takes the edit form's key when it has one (the key of a new
   // row) and closes as accepted. When saving fails the error goes to the standard error display
-  // and the host stays open with everything typed.
+  // and the host stays open with everything typed; when the edit form declines to close (it
+  // asked the user about a conflict) the host stays open as well.
   QAction* actOK = nullptr;
   // "Abbruch", Esc: the edit form discards its changes (DiscardChanges); the host closes as
   // cancelled and keeps its key.
