@@ -68,6 +68,8 @@ TqelConflictDialog::TqelConflictDialog(const std::vector<TqelConflictRow>& ARows
   header->setSectionResizeMode(0, QHeaderView::ResizeToContents);
   header->setSectionResizeMode(1, QHeaderView::Stretch);
   header->setSectionResizeMode(2, QHeaderView::Stretch);
+  // Wrapped texts take the height the final column widths need.
+  connect(header, &QHeaderView::sectionResized, grdFields, &QTableView::resizeRowsToContents);
   grdFields->resizeRowsToContents();
 
   auto* buttons = new QDialogButtonBox(this);
@@ -75,6 +77,7 @@ TqelConflictDialog::TqelConflictDialog(const std::vector<TqelConflictRow>& ARows
   btnCancel = buttons->addButton(QStringLiteral("Abbrechen"), QDialogButtonBox::RejectRole);
   // Loading again loses nothing typed, so it is what Return chooses.
   btnReload->setDefault(true);
+  btnReload->setFocus();
   connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
   connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
 

@@ -7,11 +7,13 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDialog>
+#include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTest>
 #include <QTimer>
 #include <filesystem>
@@ -22,6 +24,7 @@
 
 #include "appdb/qelAppServiceProviderDB.h"
 #include "dataobject/tests/qelDOTestDatabase.h"
+#include "forms/qelConflictDialog.h"
 #include "forms/qelErrorDisplay.h"
 #include "forms/qelFCommonEditHost.h"
 #include "forms/qelVirtualTreeModel.h"
@@ -165,6 +168,14 @@ class scEditForms : public ::testing::Test {
     q->SetSQL(ASQL);
     q->Open();
     return q->DataSet().Fields()[0]->AsVariant();
+  }
+  // A statement of the other user: run and committed on the test's connection.
+  void Exec(const std::string& ASQL) {
+    Check->TranStart();
+    std::unique_ptr<TqelDALQuery> q = Check->DAOQueryCreate();
+    q->SetSQL(ASQL);
+    q->Execute();
+    Check->TranCommit();
   }
   int Count(const std::string& ATableAndCondition) {
     return Value("select count(*) from " + ATableAndCondition).AsInteger();
@@ -517,6 +528,147 @@ TEST_F(scEditForms, TabWalksTopToBottomAndKeysAreNotOffered) {
     EXPECT_EQ(visited, expected);
   }
   EXPECT_TRUE(Errors.empty()) << Errors.front();
+}
+
+// ---- another user changes or deletes the row while the edit window is open ----
+
+using TTable = std::vector<std::vector<std::string>>;
+
+TTable TableOf(const TqelConflictDialog& ADialog) {
+  TTable table;
+  for (int row = 0; row < ADialog.grdFields->rowCount(); ++row) {
+    std::vector<std::string> cells;
+    for (int column = 0; column < ADialog.grdFields->columnCount(); ++column)
+      cells.push_back(ADialog.grdFields->item(row, column)->text().toStdString());
+    table.push_back(cells);
+  }
+  return table;
+}
+
+// Answers the conflict window that comes next with AButton (its reload or cancel button) and
+// records its table into ATable.
+void WhenConflictAsked(QPushButton* TqelConflictDialog::*AButton, TTable* ATable,
+                       const char* AScreenshot = nullptr) {
+  WhenModal<TqelConflictDialog>([AButton, ATable, AScreenshot](TqelConflictDialog& ADialog) {
+    EXPECT_EQ(ADialog.windowTitle().toStdString(), "Datensatz geändert");
+    EXPECT_NE(ADialog.lblMessage->text().toStdString().find(
+                  "Der Datensatz wurde inzwischen von einem anderen Benutzer geändert"),
+              std::string::npos);
+    *ATable = TableOf(ADialog);
+    if (AScreenshot) ADialog.grab().save(QString::fromUtf8(AScreenshot));
+    QTest::mouseClick(ADialog.*AButton, Qt::LeftButton);
+  });
+}
+
+class scEditFormsConflict : public scEditForms {
+ protected:
+  void SetUp() override {
+    scEditForms::SetUp();
+    // As the demo's configuration has it.
+    AppServiceProviderDB()->Connection()->SetUpdateCheck(true);
+  }
+};
+
+// The user of the edit window changes name, number and VAT type; meanwhile the other user
+// (the test's connection) changes name, VAT type and description. OK tells of the two fields
+// both changed, with the other user's values and the typed ones as the controls show them.
+// "Abbrechen" saves nothing and keeps everything typed; OK again tells of the conflict again
+// instead of overwriting the other user's change; "Neu laden" shows the other user's
+// description and keeps what was typed; OK then writes the typed values over the other user's
+// and keeps the description.
+TEST_F(scEditFormsConflict, ChangedRowIsToldAndLoadedAgainKeepingWhatWasTyped) {
+  auto list = ShowList<TfrmObjectList>();
+  const int id = list->PKValue().AsInteger();
+  const std::string where = " where ID = " + std::to_string(id);
+  // A VAT type neither user chooses.
+  Exec("update OBJ_OBJECT set ID_VATTYPE = 'REG'" + where);
+  const std::string type = ObjectRow(id).substr(0, ObjectRow(id).find('|'));
+  const std::string theirName = "Name des anderen – Größe";
+  const std::string theirDescription = "Beschreibung des anderen\nzweite Zeile";
+  const TTable told = {{"Bezeichnung", theirName, "Mein Name – Maß"},
+                       {"USt-Typ", "Steuerfreie Umsätze", "Nullsteuersatz"}};
+  bool stayedOpen = false;
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    TypeInto(AForm.edtName, QStringLiteral("Mein Name – Maß"));
+    TypeInto(AForm.edtNumber, QStringLiteral("T-MEIN"));
+    Choose(AForm.cboVATType, "Nullsteuersatz");
+    Exec("update OBJ_OBJECT set NAME = '" + theirName + "', ID_VATTYPE = 'FREI', DESCRIPTION = '" +
+         theirDescription + "'" + where);
+    const std::string afterTheirs = ObjectRow(id);
+    const QString description = AForm.memDescription->toPlainText();
+
+    TTable table;
+    WhenConflictAsked(&TqelConflictDialog::btnCancel, &table, "scConflictDialog.png");
+    ClickOK(AForm);
+    EXPECT_EQ(table, told);
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_EQ(ObjectRow(id), afterTheirs);
+    EXPECT_TRUE(AForm.isVisible() && QApplication::activeModalWidget() == AForm.window());
+    EXPECT_EQ(AForm.edtName->text().toStdString(), "Mein Name – Maß");
+    EXPECT_EQ(AForm.edtNumber->text().toStdString(), "T-MEIN");
+    EXPECT_EQ(AForm.cboVATType->currentText().toStdString(), "Nullsteuersatz");
+    EXPECT_EQ(AForm.memDescription->toPlainText(), description);
+
+    // OK again: the same conflict, nothing written.
+    table.clear();
+    WhenConflictAsked(&TqelConflictDialog::btnReload, &table);
+    ClickOK(AForm);
+    EXPECT_EQ(table, told);
+    EXPECT_TRUE(Errors.empty()) << Errors.front();
+    EXPECT_EQ(ObjectRow(id), afterTheirs);
+    // Loaded again: the other user's description, what was typed stays.
+    stayedOpen = AForm.isVisible() && QApplication::activeModalWidget() == AForm.window();
+    EXPECT_EQ(AForm.memDescription->toPlainText().toStdString(), theirDescription);
+    EXPECT_EQ(AForm.edtName->text().toStdString(), "Mein Name – Maß");
+    EXPECT_EQ(AForm.edtNumber->text().toStdString(), "T-MEIN");
+    EXPECT_EQ(AForm.cboVATType->currentText().toStdString(), "Nullsteuersatz");
+    ClickOK(AForm);
+  });
+  list->ActionEdit(TqelEditMode::emEdit);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(ObjectRow(id), type + "|T-MEIN|Mein Name – Maß|" + theirDescription + "|NST");
+}
+
+// Fails the test and closes a conflict window should one come up: the cases below expect
+// none.
+void NoConflictWindow() {
+  QTimer::singleShot(0, [] {
+    if (auto* dialog = qobject_cast<TqelConflictDialog*>(QApplication::activeModalWidget())) {
+      ADD_FAILURE() << "a conflict window was shown";
+      dialog->reject();
+    }
+  });
+}
+
+// The other user deleted the row: OK shows the error, offers no reload, writes nothing (no row
+// comes back), and the window stays open with what was typed.
+TEST_F(scEditFormsConflict, DeletedRowIsToldAsErrorAndNothingIsWritten) {
+  auto list = ShowList<TfrmObjectList>();
+  const std::string id = std::to_string(list->PKValue().AsInteger());
+  const int objects = Count("OBJ_OBJECT");
+  bool stayedOpen = false;
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    TypeInto(AForm.edtName, QStringLiteral("Mein Name"));
+    Exec("delete from OBJ_INVENTORY where ID = " + id);
+    Exec("delete from OBJ_OBJECT where ID = " + id);
+    for (int attempt = 1; attempt <= 2; ++attempt) {
+      SCOPED_TRACE(attempt);
+      NoConflictWindow();
+      ClickOK(AForm);
+      ASSERT_EQ(Errors.size(), static_cast<size_t>(attempt));
+      EXPECT_NE(Errors.back().find("von einem anderen Benutzer gelöscht"), std::string::npos)
+          << Errors.back();
+      EXPECT_EQ(Count("OBJ_OBJECT"), objects - 1);
+      EXPECT_EQ(Count("OBJ_OBJECT where NAME = 'Mein Name'"), 0);
+      EXPECT_EQ(AForm.edtName->text().toStdString(), "Mein Name");
+    }
+    stayedOpen = AForm.isVisible() && QApplication::activeModalWidget() == AForm.window();
+    QTest::mouseClick(HostOf(AForm).btnCancel, Qt::LeftButton);
+  });
+  list->ActionEdit(TqelEditMode::emEdit);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(Count("OBJ_OBJECT"), objects - 1);
 }
 
 }  // namespace
