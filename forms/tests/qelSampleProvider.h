@@ -13,8 +13,10 @@
 #include "platform/rtl/tests/TestFolder.h"
 
 // Sets all this up in AFolder and returns the registered provider; the caller unregisters it.
+// AMainKeys: further lines of the main connection's section ("Key=Value\n" each).
 inline TqelAppServiceProviderDB* RegisterSampleProvider(const TqelTestFolder& AFolder,
-                                                        std::string& ADatabase) {
+                                                        std::string& ADatabase,
+                                                        const std::string& AMainKeys = {}) {
   namespace fs = std::filesystem;
   const qel_do_test::TSampleDatabase& sample = qel_do_test::TSampleDatabase::Instance();
   ADatabase = AFolder.File("sample.fdb");
@@ -25,7 +27,7 @@ inline TqelAppServiceProviderDB* RegisterSampleProvider(const TqelTestFolder& AF
   SaveStringToFile(cfg + "/AppConfig.ini",
                    "[App-Standard]\nConnectionMain=Main\n[Main]\nConnectionType=Firebird-IB\n"
                    "User_Name=SYSDBA\nSQLDialect=3\nDatabase=" +
-                       ADatabase + "\n");
+                       ADatabase + "\n" + AMainKeys);
   auto provider = std::make_unique<TqelAppServiceProviderDB>();
   provider->SetCfgPath(cfg);
   provider->InitMainConnection();

@@ -131,7 +131,7 @@ class scEditForms : public ::testing::Test {
  protected:
   void SetUp() override {
     std::string database;
-    RegisterSampleProvider(Folder, database);
+    RegisterSampleProvider(Folder, database, MainKeys);
     Check = NewFBConnection(database);
     Check->Open();
     FPrevious = SetErrorDisplayHandler(
@@ -191,6 +191,8 @@ class scEditForms : public ::testing::Test {
   }
   int FirstObjectID() { return Value("select min(ID) from OBJ_OBJECT").AsInteger(); }
 
+  // Further keys of the main connection, set before SetUp.
+  std::string MainKeys;
   TqelTestFolder Folder;
   std::unique_ptr<TqelDALConnectionFB_IB> Check;
   std::vector<std::string> Errors;
@@ -562,11 +564,9 @@ void WhenConflictAsked(QPushButton* TqelConflictDialog::*AButton, TTable* ATable
 
 class scEditFormsConflict : public scEditForms {
  protected:
-  void SetUp() override {
-    scEditForms::SetUp();
-    // As the demo's configuration has it.
-    AppServiceProviderDB()->Connection()->SetUpdateCheck(true);
-  }
+  // The update check as the demo's configuration has it; a row another user holds is told at
+  // once instead of after a wait.
+  scEditFormsConflict() { MainKeys = "UpdateCheck=True\nLockTimeout=0\n"; }
 };
 
 // The user of the edit window changes name, number and VAT type; meanwhile the other user
@@ -630,15 +630,19 @@ TEST_F(scEditFormsConflict, ChangedRowIsToldAndLoadedAgainKeepingWhatWasTyped) {
   EXPECT_EQ(ObjectRow(id), type + "|T-MEIN|Mein Name – Maß|" + theirDescription + "|NST");
 }
 
-// Fails the test and closes a conflict window should one come up: the cases below expect
-// none.
-void NoConflictWindow() {
-  QTimer::singleShot(0, [] {
-    if (auto* dialog = qobject_cast<TqelConflictDialog*>(QApplication::activeModalWidget())) {
+// Runs AStep (which presses OK), failing the test and closing a conflict window should one
+// come up during it: the cases below expect none.
+void WithoutConflictWindow(const std::function<void()>& AStep) {
+  auto running = std::make_shared<bool>(true);
+  QTimer::singleShot(0, [running] {
+    auto* dialog = qobject_cast<TqelConflictDialog*>(QApplication::activeModalWidget());
+    if (*running && dialog) {
       ADD_FAILURE() << "a conflict window was shown";
       dialog->reject();
     }
   });
+  AStep();
+  *running = false;
 }
 
 // The other user deleted the row: OK shows the error, offers no reload, writes nothing (no row
@@ -654,8 +658,7 @@ TEST_F(scEditFormsConflict, DeletedRowIsToldAsErrorAndNothingIsWritten) {
     Exec("delete from OBJ_OBJECT where ID = " + id);
     for (int attempt = 1; attempt <= 2; ++attempt) {
       SCOPED_TRACE(attempt);
-      NoConflictWindow();
-      ClickOK(AForm);
+      WithoutConflictWindow([&] { ClickOK(AForm); });
       ASSERT_EQ(Errors.size(), static_cast<size_t>(attempt));
       EXPECT_NE(Errors.back().find("von einem anderen Benutzer gelöscht"), std::string::npos)
           << Errors.back();
@@ -669,6 +672,43 @@ TEST_F(scEditFormsConflict, DeletedRowIsToldAsErrorAndNothingIsWritten) {
   list->ActionEdit(TqelEditMode::emEdit);
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(Count("OBJ_OBJECT"), objects - 1);
+}
+
+// The other user holds the row in an open transaction that changes the name: OK tells so as
+// an error, writes nothing and keeps everything typed. Once the other user has committed, OK
+// goes on from the row as it was loaded, so it tells of the changed name instead of writing
+// over it.
+TEST_F(scEditFormsConflict, RowHeldByAnotherUserIsToldAndTheNextOKFindsTheirChange) {
+  auto list = ShowList<TfrmObjectList>();
+  const int id = list->PKValue().AsInteger();
+  const std::string where = " where ID = " + std::to_string(id);
+  std::string afterTheirs;
+  bool stayedOpen = false;
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    TypeInto(AForm.edtName, QStringLiteral("Mein Name"));
+    Check->TranStart();
+    std::unique_ptr<TqelDALQuery> q = Check->DAOQueryCreate();
+    q->SetSQL("update OBJ_OBJECT set NAME = 'Name des anderen'" + where);
+    q->Execute();
+    WithoutConflictWindow([&] { ClickOK(AForm); });
+    Check->TranCommit();
+    ASSERT_EQ(Errors.size(), 1u);
+    EXPECT_NE(Errors[0].find("gerade von einem anderen Benutzer"), std::string::npos) << Errors[0];
+    EXPECT_EQ(AForm.edtName->text().toStdString(), "Mein Name");
+    afterTheirs = ObjectRow(id);
+
+    TTable table;
+    WhenConflictAsked(&TqelConflictDialog::btnCancel, &table);
+    ClickOK(AForm);
+    EXPECT_EQ(table, (TTable{{"Bezeichnung", "Name des anderen", "Mein Name"}}));
+    EXPECT_EQ(Errors.size(), 1u);
+    stayedOpen = AForm.isVisible() && QApplication::activeModalWidget() == AForm.window();
+    QTest::mouseClick(HostOf(AForm).btnCancel, Qt::LeftButton);
+  });
+  list->ActionEdit(TqelEditMode::emEdit);
+  EXPECT_TRUE(stayedOpen);
+  EXPECT_EQ(ObjectRow(id), afterTheirs);
+  EXPECT_NE(afterTheirs.find("|Name des anderen|"), std::string::npos) << afterTheirs;
 }
 
 }  // namespace
