@@ -216,7 +216,18 @@ bool TqelFrmCommonDOEdit::SaveChanges() {
   // Only a data object that left its edit state lost what it held; starting over otherwise
   // would make the database's current values the loaded ones and so hide another user's
   // change from the update check.
-  if (FDOMain->State() != EditingState()) RestartRow();
+  if (FDOMain->State() != EditingState() || FStaleRow) {
+    RestartRow();
+    // Loading the row again made the database's current values the loaded ones: a change
+    // another user made meanwhile to a field written here must be told now, since the update
+    // check can no longer see it.
+    const std::vector<TqelConflictRow> changed = ChangedSinceShown();
+    FStaleRow = !changed.empty();
+    if (FStaleRow) {
+      if (AskConflict(changed)) AdoptLoadedRow();
+      return false;
+    }
+  }
   for (TBinding& binding : FBindings) {
     if (IsKeyField(binding.FieldName)) continue;
     const Variant value = ControlValue(binding.Control);
@@ -262,6 +273,42 @@ std::vector<TqelConflictRow> TqelFrmCommonDOEdit::ConflictRows(
     rows.push_back({label, DisplayText(control, field->Theirs), mine});
   }
   return rows;
+}
+
+bool TqelFrmCommonDOEdit::WillWrite(const TBinding& ABinding) const {
+  return !IsKeyField(ABinding.FieldName) &&
+         (ABinding.Written || !SameValue(ControlValue(ABinding.Control), ABinding.Shown));
+}
+
+Variant TqelFrmCommonDOEdit::LoadedControlValue(const TBinding& ABinding) const {
+  // The field's value as its control gives it back: a text, or Null for an empty one.
+  return TextValue(ValueText(FDOMain->FieldByName(ABinding.FieldName).Value()));
+}
+
+std::vector<TqelConflictRow> TqelFrmCommonDOEdit::ChangedSinceShown() const {
+  std::vector<TqelConflictRow> rows;
+  if (FEditMode != TqelEditMode::emEdit || !FDOMain->UpdateCheck()) return rows;
+  for (const TBinding& binding : FBindings) {
+    if (!WillWrite(binding)) continue;
+    const Variant loaded = LoadedControlValue(binding);
+    if (SameValue(loaded, binding.Shown)) continue;
+    QString label = LabelText(binding.Control);
+    if (label.isEmpty()) label = QString::fromStdString(binding.FieldName);
+    rows.push_back({label, DisplayText(binding.Control, loaded),
+                    DisplayText(binding.Control, ControlValue(binding.Control))});
+  }
+  return rows;
+}
+
+void TqelFrmCommonDOEdit::AdoptLoadedRow() {
+  FStaleRow = false;
+  for (TBinding& binding : FBindings) {
+    const Variant loaded = LoadedControlValue(binding);
+    // What the user typed stays in the control and is written by the next OK.
+    if (!WillWrite(binding))
+      ShowValue(binding.Control, FDOMain->FieldByName(binding.FieldName).Value());
+    binding.Shown = loaded;
+  }
 }
 
 void TqelFrmCommonDOEdit::ReloadRow() {

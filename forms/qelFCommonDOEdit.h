@@ -97,6 +97,17 @@ class TqelFrmCommonDOEdit : public TqelFrmCommonEdit {
     bool Written = false;  // written into its field by an attempt since the row was shown
   };
   bool IsKeyField(const std::string& AFieldName) const;
+  // Whether the next post writes the control's value into its field.
+  bool WillWrite(const TBinding& ABinding) const;
+  // The value the data object loaded for the binding's field, as its control would give it.
+  Variant LoadedControlValue(const TBinding& ABinding) const;
+  // After the row was loaded again: the fields to be written whose loaded value is no longer
+  // the one shown at the start (another user changed them), as rows of the conflict window.
+  // Empty unless editing with the update check on.
+  std::vector<TqelConflictRow> ChangedSinceShown() const;
+  // Makes the row loaded again the one shown: untouched controls show its values, typed ones
+  // stay, and every control's shown value is the loaded one.
+  void AdoptLoadedRow();
   // The data object's state while the form's row is being written: dosInsert or dosEdit.
   TqelDataObjectState EditingState() const;
   // Starts the row over after a failed post: a new row again, or the row of the key again.
@@ -106,4 +117,7 @@ class TqelFrmCommonDOEdit : public TqelFrmCommonEdit {
   static QString LabelText(QWidget* AControl);
 
   std::vector<TBinding> FBindings;
+  // The row was loaded again and differs from what was shown; until the user chose to load it
+  // again, each OK asks anew.
+  bool FStaleRow = false;
 };

@@ -711,4 +711,44 @@ TEST_F(scEditFormsConflict, RowHeldByAnotherUserIsToldAndTheNextOKFindsTheirChan
   EXPECT_NE(afterTheirs.find("|Name des anderen|"), std::string::npos) << afterTheirs;
 }
 
+// A save that fails for a reason of its own (a number another row has) loads the row again
+// for the next OK. Meanwhile the other user changed the name typed here as well: the next OK
+// tells of it instead of writing over it, asks again after "Abbrechen", and after "Neu laden"
+// writes what was typed, keeping the other user's description.
+TEST_F(scEditFormsConflict, ARowLoadedAgainAfterAFailedSaveStillTellsTheirChange) {
+  auto list = ShowList<TfrmObjectList>();
+  const int id = list->PKValue().AsInteger();
+  const std::string where = " where ID = " + std::to_string(id);
+  const std::string taken =
+      Value("select min(NUMBER) from OBJ_OBJECT where ID <> " + std::to_string(id)).AsString();
+  bool stayedOpen = false;
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    TypeInto(AForm.edtName, QStringLiteral("Mein Name"));
+    TypeInto(AForm.edtNumber, QString::fromStdString(taken));
+    WithoutConflictWindow([&] { ClickOK(AForm); });
+    ASSERT_EQ(Errors.size(), 1u);
+    Exec("update OBJ_OBJECT set NAME = 'Name des anderen', DESCRIPTION = 'Text des anderen'" +
+         where);
+    const std::string afterTheirs = ObjectRow(id);
+    TypeInto(AForm.edtNumber, QStringLiteral("T-FREI"));
+    for (auto button : {&TqelConflictDialog::btnCancel, &TqelConflictDialog::btnReload}) {
+      TTable table;
+      WhenConflictAsked(button, &table);
+      ClickOK(AForm);
+      EXPECT_EQ(table, (TTable{{"Bezeichnung", "Name des anderen", "Mein Name"}}));
+      EXPECT_EQ(Errors.size(), 1u);
+      EXPECT_EQ(ObjectRow(id), afterTheirs);
+      EXPECT_EQ(AForm.edtName->text().toStdString(), "Mein Name");
+    }
+    EXPECT_EQ(AForm.memDescription->toPlainText().toStdString(), "Text des anderen");
+    WithoutConflictWindow([&] { ClickOK(AForm); });
+    EXPECT_EQ(Errors.size(), 1u);
+    stayedOpen = AForm.isVisible();
+  });
+  list->ActionEdit(TqelEditMode::emEdit);
+  EXPECT_FALSE(stayedOpen);
+  const std::string row = ObjectRow(id);
+  EXPECT_NE(row.find("|T-FREI|Mein Name|Text des anderen|"), std::string::npos) << row;
+}
+
 }  // namespace
