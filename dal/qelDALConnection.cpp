@@ -10,6 +10,12 @@
 
 QEL_DEFINE_CLASS(TqelDALConnection, TObject, TqelDALConnectionClass, nullptr)
 
+namespace {
+
+constexpr const char* kCancelledText = "Die Abfrage wurde abgebrochen";
+
+}  // namespace
+
 TqelDALConnection::TqelDALConnection(TCreateKey, TObject* AOwner)
     : FParameters(std::make_unique<TStringList>()),
       FOwner(AOwner),
@@ -73,6 +79,8 @@ bool TqelDALConnection::StatementFailed(const std::exception& AFailure) {
                                 "Der Datensatz wird gerade von einem anderen Benutzer geändert; "
                                 "bitte später erneut versuchen",
                                 std::current_exception());
+    case TStatementFault::sfCancelled:
+      throw EqelDALCancelled(this, kCancelledText, std::current_exception());
     case TStatementFault::sfSessionLost:
       FSessionLost = true;
       return true;
@@ -95,6 +103,16 @@ void TqelDALConnection::RunStatement(const std::function<void()>& AStatement) {
     AStatement();
   } catch (const std::exception& e) {
     StatementFailed(e);
+    throw;
+  }
+}
+
+void TqelDALConnection::RunFetch(const std::function<void()>& AFetch) {
+  try {
+    AFetch();
+  } catch (const std::exception& e) {
+    if (StatementFault(e) == TStatementFault::sfCancelled)
+      throw EqelDALCancelled(this, kCancelledText, std::current_exception());
     throw;
   }
 }

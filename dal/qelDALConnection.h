@@ -80,7 +80,7 @@ class TqelDALConnection : public TObject {
   virtual void KeepConnectionApply(bool AValue) = 0;
 
   // What a statement's failure means to RunStatement.
-  enum class TStatementFault { sfOther, sfLockConflict, sfSessionLost };
+  enum class TStatementFault { sfOther, sfLockConflict, sfSessionLost, sfCancelled };
   // Classifies AFailure, the failure of a statement of this connection. Base: sfOther.
   virtual TStatementFault StatementFault(const std::exception& AFailure) const;
   // Whether the live session is known to be gone (the server ended it). Base: false.
@@ -92,6 +92,9 @@ class TqelDALConnection : public TObject {
   // Replaces a lost session with a new one. Base: Close (its failure ignored: the session is
   // gone), then Open, whose failure propagates.
   virtual void Reconnect();
+  // Asks the engine to stop the statement running on the live session now; called from any
+  // thread, so it must be thread-safe and do nothing when no statement runs. Base: nothing.
+  virtual void CancelStatementExecute() {}
   // Records that the server ended the session (found outside RunStatement), so the next
   // operation outside a transaction reconnects.
   void SessionLostFound() { FSessionLost = true; }
@@ -169,6 +172,15 @@ class TqelDALConnection : public TObject {
   // and must not silently go on in another session; the next operation after the
   // transaction's end reconnects.
   void RunStatement(const std::function<void()>& AStatement);
+  // Runs AFetch, the fetch of rows of an open query of this connection: a fetch that
+  // CancelStatement stopped raises EqelDALCancelled; every other failure propagates as it is.
+  void RunFetch(const std::function<void()>& AFetch);
+  // Stops the statement (open, execution or fetch of rows) that runs on this connection now,
+  // in another thread; thread-safe, and nothing happens when no statement runs. The
+  // interrupted call raises EqelDALCancelled; the session stays and takes the next statement
+  // at once (no reconnect). What happens to an open transaction is the engine's choice: see
+  // the back-end.
+  void CancelStatement() { CancelStatementExecute(); }
   // Whether the database exists, create it, drop it; back-end errors propagate.
   bool DatabaseExists(const std::string& ADatabaseName);
   void DatabaseCreate(const std::string& ADatabaseName);

@@ -82,6 +82,10 @@ class TqelDALQuery : public TObject {
   void Close();
   // Runs the SQL text as a statement without a result; database errors propagate.
   void Execute();
+  // Moves to the next row of the open result (DataSet().Next()), fetching it when needed. A
+  // fetch that the connection's CancelStatement stopped raises EqelDALCancelled; other
+  // failures propagate.
+  void Next();
   // Has the database check the SQL text (syntax, tables, columns) without running it: nothing
   // is fetched or changed. Database errors propagate; EqelDALQuery when the back-end cannot.
   void Prepare();
