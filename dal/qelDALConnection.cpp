@@ -72,8 +72,20 @@ void TqelDALConnection::ReconnectSession() {
   FSessionLost = false;
 }
 
+void TqelDALConnection::CancelStatement() {
+  FCancelRequested = true;
+  CancelStatementExecute();
+}
+
+TqelDALConnection::TStatementFault TqelDALConnection::FaultOf(
+    const std::exception& AFailure) const {
+  const TStatementFault fault = StatementFault(AFailure);
+  if (fault == TStatementFault::sfOther && FCancelRequested) return TStatementFault::sfCancelled;
+  return fault;
+}
+
 bool TqelDALConnection::StatementFailed(const std::exception& AFailure) {
-  switch (StatementFault(AFailure)) {
+  switch (FaultOf(AFailure)) {
     case TStatementFault::sfLockConflict:
       throw EqelDALLockConflict(this,
                                 "Der Datensatz wird gerade von einem anderen Benutzer geändert; "
@@ -92,6 +104,7 @@ bool TqelDALConnection::StatementFailed(const std::exception& AFailure) {
 
 void TqelDALConnection::RunStatement(const std::function<void()>& AStatement) {
   if (FTranStartCount == 0 && (FSessionLost || SessionLost())) ReconnectSession();
+  FCancelRequested = false;
   try {
     AStatement();
     return;
@@ -108,10 +121,11 @@ void TqelDALConnection::RunStatement(const std::function<void()>& AStatement) {
 }
 
 void TqelDALConnection::RunFetch(const std::function<void()>& AFetch) {
+  FCancelRequested = false;
   try {
     AFetch();
   } catch (const std::exception& e) {
-    if (StatementFault(e) == TStatementFault::sfCancelled)
+    if (FaultOf(e) == TStatementFault::sfCancelled)
       throw EqelDALCancelled(this, kCancelledText, std::current_exception());
     throw;
   }

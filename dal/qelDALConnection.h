@@ -1,6 +1,7 @@
 #pragma once
 // The abstract database connection and the process-wide registry of connection classes.
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -180,7 +181,9 @@ class TqelDALConnection : public TObject {
   // interrupted call raises EqelDALCancelled; the session stays and takes the next statement
   // at once (no reconnect). What happens to an open transaction is the engine's choice: see
   // the back-end.
-  void CancelStatement() { CancelStatementExecute(); }
+  // A statement that fails after such a request counts as stopped even when the driver
+  // reports the interruption in words of its own (SQLite: "interrupted").
+  void CancelStatement();
   // Whether the database exists, create it, drop it; back-end errors propagate.
   bool DatabaseExists(const std::string& ADatabaseName);
   void DatabaseCreate(const std::string& ADatabaseName);
@@ -245,6 +248,8 @@ class TqelDALConnection : public TObject {
   // Inside the handler of a statement's failure: raises EqelDALLockConflict for a lock
   // conflict; true (and the session marked lost) when the server ended the session.
   bool StatementFailed(const std::exception& AFailure);
+  // StatementFault, with a failure after a cancel request counted as sfCancelled.
+  TStatementFault FaultOf(const std::exception& AFailure) const;
   void ReconnectSession();
 
   int32_t FTranStartCount = 0;
@@ -258,6 +263,8 @@ class TqelDALConnection : public TObject {
   TObject* FOwner;
   int FLockTimeout = 5;
   bool FSessionLost = false;  // a statement found the session ended
+  // CancelStatement was called since the running statement began (set from any thread).
+  std::atomic<bool> FCancelRequested{false};
   // The link the queries of this connection hold (SetConnection). Owns nothing (its deleter
   // does nothing); the destructor resets it, so a query that outlives the connection knows.
   std::shared_ptr<TqelDALConnection> FLink;

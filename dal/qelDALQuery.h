@@ -78,7 +78,8 @@ class TqelDALQuery : public TObject {
  public:
   // Opens the result (Active := true); database errors propagate.
   void Open();
-  // Closes the result (Active := false).
+  // Closes the result (Active := false). Rows not read yet are not fetched: the engine's cursor
+  // is closed, and a statement still producing rows is stopped where the back-end needs that.
   void Close();
   // Runs the SQL text as a statement without a result; database errors propagate.
   void Execute();

@@ -31,7 +31,12 @@ inline std::exception_ptr RunCancelled(TqelDALConnection& AConnection,
   });
   while (!started) std::this_thread::yield();
   while (!ended) {
-    AConnection.CancelStatement();
+    try {
+      AConnection.CancelStatement();
+    } catch (const std::exception& e) {
+      // Reported, and asked again: the statement thread must end before this one returns.
+      ADD_FAILURE() << "CancelStatement raised: " << e.what();
+    }
     // A pause between the requests, not a limit: a statement that is never stopped runs into
     // ctest's timeout.
     std::this_thread::sleep_for(std::chrono::milliseconds(20));

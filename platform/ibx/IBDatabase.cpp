@@ -256,10 +256,12 @@ void TIBDatabase::CancelOperation() {
   // would stop the next call instead.
   if (FRunning == 0 || !FAttachment) return;
   FCancelSent = true;
-  Guard([&] {
-    TStatus st;
-    FAttachment->cancelOperation(&st, fb_cancel_raise);
-  });
+  // A request the engine refuses (the call is just ending, or in a step it does not
+  // interrupt) stops nothing; the caller may ask again, so the refusal is not raised.
+  Firebird::IStatus* status = Master()->getStatus();
+  Firebird::CheckStatusWrapper st(status);
+  FAttachment->cancelOperation(&st, fb_cancel_raise);
+  status->dispose();
 }
 
 TIBDatabase::TRunning::TRunning(TIBDatabase& ADatabase) : FDatabase(ADatabase) {
