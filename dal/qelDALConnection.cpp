@@ -10,6 +10,12 @@
 
 QEL_DEFINE_CLASS(TqelDALConnection, TObject, TqelDALConnectionClass, nullptr)
 
+namespace {
+
+constexpr const char* kCancelledText = "Die Abfrage wurde abgebrochen";
+
+}  // namespace
+
 TqelDALConnection::TqelDALConnection(TCreateKey, TObject* AOwner)
     : FParameters(std::make_unique<TStringList>()),
       FOwner(AOwner),
@@ -66,13 +72,27 @@ void TqelDALConnection::ReconnectSession() {
   FSessionLost = false;
 }
 
+void TqelDALConnection::CancelStatement() {
+  FCancelRequested = true;
+  CancelStatementExecute();
+}
+
+TqelDALConnection::TStatementFault TqelDALConnection::FaultOf(
+    const std::exception& AFailure) const {
+  const TStatementFault fault = StatementFault(AFailure);
+  if (fault == TStatementFault::sfOther && FCancelRequested) return TStatementFault::sfCancelled;
+  return fault;
+}
+
 bool TqelDALConnection::StatementFailed(const std::exception& AFailure) {
-  switch (StatementFault(AFailure)) {
+  switch (FaultOf(AFailure)) {
     case TStatementFault::sfLockConflict:
       throw EqelDALLockConflict(this,
                                 "Der Datensatz wird gerade von einem anderen Benutzer geändert; "
                                 "bitte später erneut versuchen",
                                 std::current_exception());
+    case TStatementFault::sfCancelled:
+      throw EqelDALCancelled(this, kCancelledText, std::current_exception());
     case TStatementFault::sfSessionLost:
       FSessionLost = true;
       return true;
@@ -84,6 +104,7 @@ bool TqelDALConnection::StatementFailed(const std::exception& AFailure) {
 
 void TqelDALConnection::RunStatement(const std::function<void()>& AStatement) {
   if (FTranStartCount == 0 && (FSessionLost || SessionLost())) ReconnectSession();
+  FCancelRequested = false;
   try {
     AStatement();
     return;
@@ -95,6 +116,17 @@ void TqelDALConnection::RunStatement(const std::function<void()>& AStatement) {
     AStatement();
   } catch (const std::exception& e) {
     StatementFailed(e);
+    throw;
+  }
+}
+
+void TqelDALConnection::RunFetch(const std::function<void()>& AFetch) {
+  FCancelRequested = false;
+  try {
+    AFetch();
+  } catch (const std::exception& e) {
+    if (FaultOf(e) == TStatementFault::sfCancelled)
+      throw EqelDALCancelled(this, kCancelledText, std::current_exception());
     throw;
   }
 }

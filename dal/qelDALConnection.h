@@ -1,6 +1,7 @@
 #pragma once
 // The abstract database connection and the process-wide registry of connection classes.
 
+#include <atomic>
 #include <exception>
 #include <functional>
 #include <memory>
@@ -80,7 +81,7 @@ class TqelDALConnection : public TObject {
   virtual void KeepConnectionApply(bool AValue) = 0;
 
   // What a statement's failure means to RunStatement.
-  enum class TStatementFault { sfOther, sfLockConflict, sfSessionLost };
+  enum class TStatementFault { sfOther, sfLockConflict, sfSessionLost, sfCancelled };
   // Classifies AFailure, the failure of a statement of this connection. Base: sfOther.
   virtual TStatementFault StatementFault(const std::exception& AFailure) const;
   // Whether the live session is known to be gone (the server ended it). Base: false.
@@ -92,6 +93,9 @@ class TqelDALConnection : public TObject {
   // Replaces a lost session with a new one. Base: Close (its failure ignored: the session is
   // gone), then Open, whose failure propagates.
   virtual void Reconnect();
+  // Asks the engine to stop the statement running on the live session now; called from any
+  // thread, so it must be thread-safe and do nothing when no statement runs. Base: nothing.
+  virtual void CancelStatementExecute() {}
   // Records that the server ended the session (found outside RunStatement), so the next
   // operation outside a transaction reconnects.
   void SessionLostFound() { FSessionLost = true; }
@@ -169,6 +173,17 @@ class TqelDALConnection : public TObject {
   // and must not silently go on in another session; the next operation after the
   // transaction's end reconnects.
   void RunStatement(const std::function<void()>& AStatement);
+  // Runs AFetch, the fetch of rows of an open query of this connection: a fetch that
+  // CancelStatement stopped raises EqelDALCancelled; every other failure propagates as it is.
+  void RunFetch(const std::function<void()>& AFetch);
+  // Stops the statement (open, execution or fetch of rows) that runs on this connection now,
+  // in another thread; thread-safe, and nothing happens when no statement runs. The
+  // interrupted call raises EqelDALCancelled; the session stays and takes the next statement
+  // at once (no reconnect). What happens to an open transaction is the engine's choice: see
+  // the back-end.
+  // A statement that fails after such a request counts as stopped even when the driver
+  // reports the interruption in words of its own (SQLite: "interrupted").
+  void CancelStatement();
   // Whether the database exists, create it, drop it; back-end errors propagate.
   bool DatabaseExists(const std::string& ADatabaseName);
   void DatabaseCreate(const std::string& ADatabaseName);
@@ -233,6 +248,8 @@ class TqelDALConnection : public TObject {
   // Inside the handler of a statement's failure: raises EqelDALLockConflict for a lock
   // conflict; true (and the session marked lost) when the server ended the session.
   bool StatementFailed(const std::exception& AFailure);
+  // StatementFault, with a failure after a cancel request counted as sfCancelled.
+  TStatementFault FaultOf(const std::exception& AFailure) const;
   void ReconnectSession();
 
   int32_t FTranStartCount = 0;
@@ -246,6 +263,8 @@ class TqelDALConnection : public TObject {
   TObject* FOwner;
   int FLockTimeout = 5;
   bool FSessionLost = false;  // a statement found the session ended
+  // CancelStatement was called since the running statement began (set from any thread).
+  std::atomic<bool> FCancelRequested{false};
   // The link the queries of this connection hold (SetConnection). Owns nothing (its deleter
   // does nothing); the destructor resets it, so a query that outlives the connection knows.
   std::shared_ptr<TqelDALConnection> FLink;

@@ -114,9 +114,14 @@ void TqelDALConnectionADO::ParametersApply() {
   FADOConnection->SetLockTimeout(std::min(LockTimeout(), 2000000) * 1000);
 }
 
+void TqelDALConnectionADO::CancelStatementExecute() {
+  FADOConnection->Cancel();
+}
+
 TqelDALConnection::TStatementFault TqelDALConnectionADO::StatementFault(
     const std::exception& AFailure) const {
   const auto* error = dynamic_cast<const EADOError*>(&AFailure);
+  if (error && error->SQLState() == "HY008") return TStatementFault::sfCancelled;
   return error && error->NativeError() == 1222 ? TStatementFault::sfLockConflict
                                                : TStatementFault::sfOther;
 }

@@ -60,8 +60,12 @@ class TqelDALConnectionADO : public TqelDALConnection {
   // Sets the ADO connection's keep-connection property; when false, the connection
   // disconnects at once if no dataset of it is open, and otherwise when the last one closes.
   void KeepConnectionApply(bool AValue) override;
-  // SQL Server's error 1222 (lock request time out period exceeded): a lock conflict.
+  // State HY008 (operation cancelled): cancelled; SQL Server's error 1222 (lock request time
+  // out period exceeded): a lock conflict.
   TStatementFault StatementFault(const std::exception& AFailure) const override;
+  // SQLCancel on the statement that runs: SQL Server undoes the statement, an open transaction
+  // stays open with the work done before it.
+  void CancelStatementExecute() override;
   // Runs a statement on the internal query (closed before and after).
   void InternalExecute(const std::string& ASQL);
   // Opens a statement on the internal query (closed before).

@@ -34,6 +34,9 @@ constexpr long cSessionLostCodes[] = {
     335544727,  // net_write_err: error writing data to the connection
 };
 
+// The code of a call that CancelStatement stopped.
+constexpr long cCancelledCode = 335544794;  // cancelled: operation was cancelled
+
 // Codes of an attach that found no database file: the engine could not open it (a file too
 // short to be a database fails with isc_io_error too, but in a read, isc_io_read_err).
 constexpr long cIoErrorCode = 335544344;      // io_error: I/O error during an operation
@@ -186,11 +189,16 @@ TqelDALConnection::TStatementFault TqelDALConnectionFB_IB::StatementFault(
     const std::exception& AFailure) const {
   const auto* error = dynamic_cast<const EIBError*>(&AFailure);
   if (!error) return TStatementFault::sfOther;
+  if (error->HasIBErrorCode(cCancelledCode)) return TStatementFault::sfCancelled;
   for (long code : cSessionLostCodes)
     if (error->HasIBErrorCode(code)) return TStatementFault::sfSessionLost;
   for (long code : cLockConflictCodes)
     if (error->HasIBErrorCode(code)) return TStatementFault::sfLockConflict;
   return TStatementFault::sfOther;
+}
+
+void TqelDALConnectionFB_IB::CancelStatementExecute() {
+  FIBDB->CancelOperation();
 }
 
 void TqelDALConnectionFB_IB::TranStartExecute() {

@@ -116,9 +116,13 @@ class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
   void DatabaseCreateExecute(const std::string& ADatabaseName) override;
   void DatabaseDropExecute(const std::string& ADatabaseName) override;
   void KeepConnectionApply(bool AValue) override;
-  // Lock time-out, lock conflict, deadlock and update conflict codes: a lock conflict; the
+  // The cancelled code: cancelled; lock time-out, lock conflict, deadlock and update conflict
+  // codes: a lock conflict; the
   // codes of a shut-down database or a broken connection: a lost session.
   TStatementFault StatementFault(const std::exception& AFailure) const override;
+  // The engine's cancel of the running call: the statement's own changes are undone, the
+  // transaction stays open with the work done before it.
+  void CancelStatementExecute() override;
   // Statements outside TranStart that changed data in the automatically started transaction,
   // which nothing has committed yet.
   bool SessionLossHidesWork() const override;

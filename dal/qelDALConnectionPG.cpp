@@ -58,11 +58,16 @@ TqelDALConnection::TStatementFault TqelDALConnectionPG::StatementFault(
   const auto* error = dynamic_cast<const EPQError*>(&AFailure);
   if (!error) return TStatementFault::sfOther;
   const std::string& state = error->SQLState();
+  if (state == "57014") return TStatementFault::sfCancelled;
   if (state == "55P03" || state == "40P01") return TStatementFault::sfLockConflict;
   // A connection closed on purpose raises class 08 too, but has no session to replace.
   if ((state.starts_with("08") || state == "57P01" || state == "57P02") && FPQ->Handle())
     return TStatementFault::sfSessionLost;
   return TStatementFault::sfOther;
+}
+
+void TqelDALConnectionPG::CancelStatementExecute() {
+  FPQ->Cancel();
 }
 
 bool TqelDALConnectionPG::SessionLost() const {

@@ -102,7 +102,11 @@ class TqelDALConnectionPG : public TqelDALConnection {
   void DatabaseCreateExecute(const std::string& ADatabaseName) override;
   void DatabaseDropExecute(const std::string& ADatabaseName) override;
   void KeepConnectionApply(bool AValue) override;
-  // SQLSTATE 55P03 (lock_timeout) and 40P01 (deadlock): a lock conflict; class 08 and 57P01,
+  // The server's cancel request: the statement is undone; inside a transaction block the
+  // server fails the block (every statement up to its end is refused, the commit rolls back).
+  void CancelStatementExecute() override;
+  // SQLSTATE 57014 (query_canceled): cancelled; 55P03 (lock_timeout) and 40P01 (deadlock): a
+  // lock conflict; class 08 and 57P01,
   // 57P02 (an administrator or a shutdown ended the session): a lost session.
   TStatementFault StatementFault(const std::exception& AFailure) const override;
   // A session was open and the server ended it.

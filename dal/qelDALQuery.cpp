@@ -30,6 +30,13 @@ void TqelDALQuery::Close() {
   SetActive(false);
 }
 
+void TqelDALQuery::Next() {
+  if (std::shared_ptr<TqelDALConnection> connection = FConnection.lock())
+    connection->RunFetch([this] { FDataSet->Next(); });
+  else
+    FDataSet->Next();
+}
+
 void TqelDALQuery::Execute() {
   Run([this] { SQLExecute(); });
 }

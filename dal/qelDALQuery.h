@@ -78,10 +78,15 @@ class TqelDALQuery : public TObject {
  public:
   // Opens the result (Active := true); database errors propagate.
   void Open();
-  // Closes the result (Active := false).
+  // Closes the result (Active := false). Rows not read yet are not fetched: the engine's cursor
+  // is closed, and a statement still producing rows is stopped where the back-end needs that.
   void Close();
   // Runs the SQL text as a statement without a result; database errors propagate.
   void Execute();
+  // Moves to the next row of the open result (DataSet().Next()), fetching it when needed. A
+  // fetch that the connection's CancelStatement stopped raises EqelDALCancelled; other
+  // failures propagate.
+  void Next();
   // Has the database check the SQL text (syntax, tables, columns) without running it: nothing
   // is fetched or changed. Database errors propagate; EqelDALQuery when the back-end cannot.
   void Prepare();

@@ -42,6 +42,9 @@ QEL_DECLARE_EXCEPTION(EqelDALConnectionNotSupported, EqelDALConnection);
 // A statement met a row another user's open transaction holds and the lock timeout passed (or
 // the other transaction changed it meanwhile); nothing was written. Wraps the engine's error.
 QEL_DECLARE_EXCEPTION(EqelDALLockConflict, EqelDALConnection);
+// A running statement was stopped because CancelStatement asked for it; the connection stays
+// open and usable. Wraps the engine's error.
+QEL_DECLARE_EXCEPTION(EqelDALCancelled, EqelDALConnection);
 // A connection name that is not configured, or a failure while building a configured connection.
 QEL_DECLARE_EXCEPTION(EqelDALConnectionManager, EqelException);
 // A query whose wrapped dataset is not of the class the query class expects.

@@ -326,3 +326,21 @@ void TADOConnection::DataSetClosed() {
 void TADOConnection::StatementDone() {
   if (!FKeepConnection && FOpenDataSets == 0) Close();
 }
+
+void TADOConnection::Cancel() {
+  std::lock_guard lock(FCancelMutex);
+  // A request that comes too late (the call is ending) stops nothing; the driver's answer
+  // tells nothing the caller could act on.
+  if (FRunningStatement) SQLCancel(FRunningStatement);
+}
+
+TADOConnection::TRunning::TRunning(TADOConnection& AConnection, void* AStatement)
+    : FConnection(AConnection) {
+  std::lock_guard lock(FConnection.FCancelMutex);
+  FConnection.FRunningStatement = AStatement;
+}
+
+TADOConnection::TRunning::~TRunning() {
+  std::lock_guard lock(FConnection.FCancelMutex);
+  FConnection.FRunningStatement = nullptr;
+}

@@ -16,6 +16,7 @@
 // (a DSN may hold one).
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -80,7 +81,25 @@ class TADOConnection : public TObject {
   // after a failed call; AContext opens the message when not empty.
   [[noreturn]] void RaiseError(short AHandleType, void* AHandle, const std::string& AContext) const;
 
+  // Asks the driver to stop the statement that runs on this connection now (SQLCancel);
+  // called from any thread. Nothing happens when none runs. The interrupted call raises
+  // EADOError with the driver's state (HY008 for an operation cancelled).
+  void Cancel();
+
  private:
+  // Marks the span of a driver call on AStatement that may run long, for Cancel; the
+  // statement handle is not freed before it ends.
+  class TRunning {
+   public:
+    TRunning(TADOConnection& AConnection, void* AStatement);
+    ~TRunning();
+    TRunning(const TRunning&) = delete;
+    TRunning& operator=(const TRunning&) = delete;
+
+   private:
+    TADOConnection& FConnection;
+  };
+
   friend class TCustomADODataSet;
   void DataSetAttach(TCustomADODataSet& ADataSet);
   void DataSetDetach(TCustomADODataSet& ADataSet);
@@ -102,4 +121,7 @@ class TADOConnection : public TObject {
   int FLockTimeout = -1;
   std::string FPassword;  // only to keep it out of messages; never sent anywhere else
   std::vector<TCustomADODataSet*> FDataSets;
+  // Guards FRunningStatement; held while SQLCancel runs, so the handle stays valid.
+  std::mutex FCancelMutex;
+  void* FRunningStatement = nullptr;  // SQLHSTMT of the call in progress (TRunning)
 };

@@ -418,6 +418,7 @@ void TCustomADODataSet::ExecSQL() {
       }
     }
   } done{conn, stmt};
+  TADOConnection::TRunning running(conn, stmt);
   SQLRETURN r = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(FCommandText.data()),
                               static_cast<SQLINTEGER>(FCommandText.size()));
   if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) conn.RaiseError(SQL_HANDLE_STMT, stmt, "");
@@ -461,8 +462,11 @@ void TCustomADODataSet::InternalOpen() {
   FreeStatement();
   s.Statement = NewStatement();
   try {
-    SQLRETURN r = SQLExecDirect(s.Statement, reinterpret_cast<SQLCHAR*>(FCommandText.data()),
-                                static_cast<SQLINTEGER>(FCommandText.size()));
+    SQLRETURN r = [&] {
+      TADOConnection::TRunning running(conn, s.Statement);
+      return SQLExecDirect(s.Statement, reinterpret_cast<SQLCHAR*>(FCommandText.data()),
+                           static_cast<SQLINTEGER>(FCommandText.size()));
+    }();
     if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) conn.RaiseError(SQL_HANDLE_STMT, s.Statement, "");
     // Results without columns before the first one with columns are passed over.
     SQLSMALLINT count = 0;
@@ -607,7 +611,10 @@ bool TCustomADODataSet::FetchStatementRow(std::vector<Variant>& ARow) {
   if (s.Next >= s.Fetched) {
     s.Next = 0;
     s.Fetched = 0;
-    SQLRETURN r = s.Bound ? SQLFetchScroll(s.Statement, SQL_FETCH_NEXT, 0) : SQLFetch(s.Statement);
+    SQLRETURN r = [&] {
+      TADOConnection::TRunning running(conn, s.Statement);
+      return s.Bound ? SQLFetchScroll(s.Statement, SQL_FETCH_NEXT, 0) : SQLFetch(s.Statement);
+    }();
     if (r == SQL_NO_DATA) {
       FreeStatement();
       return false;

@@ -250,6 +250,39 @@ void TIBDatabase::NotifyDisconnecting() {
     c->DatabaseDisconnecting(*this);
 }
 
+void TIBDatabase::CancelOperation() {
+  std::lock_guard lock(FCancelMutex);
+  // Only while a call runs: the engine keeps a cancel request that finds nothing running and
+  // would stop the next call instead.
+  if (FRunning == 0 || !FAttachment) return;
+  FCancelSent = true;
+  // A request the engine refuses (the call is just ending, or in a step it does not
+  // interrupt) stops nothing; the caller may ask again, so the refusal is not raised.
+  Firebird::IStatus* status = Master()->getStatus();
+  Firebird::CheckStatusWrapper st(status);
+  FAttachment->cancelOperation(&st, fb_cancel_raise);
+  status->dispose();
+}
+
+TIBDatabase::TRunning::TRunning(TIBDatabase& ADatabase) : FDatabase(ADatabase) {
+  std::lock_guard lock(FDatabase.FCancelMutex);
+  ++FDatabase.FRunning;
+}
+
+TIBDatabase::TRunning::~TRunning() {
+  std::lock_guard lock(FDatabase.FCancelMutex);
+  if (--FDatabase.FRunning > 0 || !FDatabase.FCancelSent) return;
+  FDatabase.FCancelSent = false;
+  // A cancel that arrived after the call had finished is still pending in the engine and
+  // would stop the next statement: disabling and enabling cancellation drops it.
+  if (!FDatabase.FAttachment) return;
+  Firebird::IStatus* status = Master()->getStatus();
+  Firebird::CheckStatusWrapper st(status);
+  FDatabase.FAttachment->cancelOperation(&st, fb_cancel_disable);
+  FDatabase.FAttachment->cancelOperation(&st, fb_cancel_enable);
+  status->dispose();
+}
+
 void TIBDatabase::ReleaseAttachment() {
   if (FAttachment) FAttachment->release();
   FAttachment = nullptr;

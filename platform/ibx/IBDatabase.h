@@ -4,6 +4,7 @@
 // process; "host:/path" goes to a server. Connections always use the character set UTF8.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -85,6 +86,24 @@ class TIBDatabase : public TObject {
   // Raises EIBError "Die Datenbank ist nicht geöffnet" unless connected.
   void CheckActive() const;
 
+  // Asks the engine to stop the statement call (open, execution, fetch) that runs on this
+  // database now; called from any thread. Nothing happens when no call runs. The interrupted
+  // call raises EIBError isc_cancelled; the attachment and its transaction stay usable.
+  void CancelOperation();
+
+  // Marks the span of a statement's engine call, for CancelOperation. Components hold one
+  // around every call that may run long (a cursor's open and fetch, an execution).
+  class TRunning {
+   public:
+    explicit TRunning(TIBDatabase& ADatabase);
+    ~TRunning();
+    TRunning(const TRunning&) = delete;
+    TRunning& operator=(const TRunning&) = delete;
+
+   private:
+    TIBDatabase& FDatabase;
+  };
+
   void AddClient(TIBClientObject* AClient);
   void RemoveClient(TIBClientObject* AClient);
   void AddTransaction(TIBTransaction* ATransaction);
@@ -102,6 +121,10 @@ class TIBDatabase : public TObject {
   TIBTransaction* FDefaultTransaction = nullptr;
   Firebird::IAttachment* FAttachment = nullptr;
   unsigned FAttachCount = 0;
+  // Guards FRunning and FCancelSent, and keeps the call from ending while a cancel is sent.
+  std::mutex FCancelMutex;
+  int FRunning = 0;          // statement calls in progress (TRunning)
+  bool FCancelSent = false;  // a cancel went to the engine during the calls in progress
   std::vector<TIBClientObject*> FClients;
   std::vector<TIBTransaction*> FTransactions;
 };

@@ -341,6 +341,7 @@ void TIBQuery::InternalOpen() {
     s.FieldColumns.push_back(column);
   }
   tra.EnsureStarted();
+  TIBDatabase::TRunning running(*FDatabase);
   Guard([&] {
     Firebird::ThrowStatusWrapper* st = s.Status.Get();
     if (singleton) {
@@ -398,7 +399,10 @@ bool TIBQuery::FetchCursorRow(std::vector<Variant>& ARow) {
     s.PendingRow = false;  // the executed statement's row is in the buffer already
   } else {
     if (!s.Cursor) return false;
-    int result = Guard([&] { return s.Cursor->fetchNext(s.Status.Get(), buf); });
+    int result = [&] {
+      TIBDatabase::TRunning running(*FDatabase);
+      return Guard([&] { return s.Cursor->fetchNext(s.Status.Get(), buf); });
+    }();
     if (result != Firebird::IStatus::RESULT_OK) {
       CloseCursor();
       return false;
@@ -493,6 +497,7 @@ void TIBQuery::ExecSQL() {
   tra.EnsureStarted();
   TState& s = *FState;
   FRowsAffected = -1;
+  TIBDatabase::TRunning running(*FDatabase);
   Guard([&] {
     Firebird::ThrowStatusWrapper* st = s.Status.Get();
     if (s.StatementType == isc_info_sql_stmt_select ||

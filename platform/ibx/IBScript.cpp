@@ -354,6 +354,7 @@ void TIBScript::ExecuteSQL(const std::string& AText, bool AAutoDDL) {
   FDatabase->CheckActive();
   tra.EnsureStarted();
   bool changed = false;
+  TIBDatabase::TRunning running(*FDatabase);
   bool ddl = Guard([&] {
     TStatus st;
     TFbRef<Firebird::IStatement> stmt(

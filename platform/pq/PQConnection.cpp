@@ -121,6 +121,11 @@ void TPQConnection::Open() {
     throw EPQError("Der PostgreSQL-Server lässt standard_conforming_strings nicht einschalten",
                    "08001");
   }
+  pg_cancel* cancel = PQgetCancel(handle);
+  {
+    std::lock_guard lock(FCancelMutex);
+    FCancel = cancel;
+  }
   FHandle = handle;
   ++FSessionCount;
 }
@@ -130,8 +135,41 @@ void TPQConnection::Close() {
   FReader = nullptr;
   std::vector<TPQClient*> clients = FClients;
   for (TPQClient* client : clients) client->ConnectionEnding(*this);
+  {
+    std::lock_guard lock(FCancelMutex);
+    PQfreeCancel(FCancel);
+    FCancel = nullptr;
+  }
   PQfinish(FHandle);
   FHandle = nullptr;
+}
+
+void TPQConnection::SendCancel() {
+  if (!FCancel) return;
+  // libpq returns once the server has taken the request, so it cannot reach a later command.
+  // A failure (the server gone, or the command ended already) leaves nothing to report.
+  char message[256];
+  PQcancel(FCancel, message, sizeof message);
+}
+
+void TPQConnection::Cancel() {
+  std::lock_guard lock(FCancelMutex);
+  if (FRunning > 0) SendCancel();
+}
+
+void TPQConnection::CancelCommand() {
+  std::lock_guard lock(FCancelMutex);
+  SendCancel();
+}
+
+TPQConnection::TRunning::TRunning(TPQConnection& AConnection) : FConnection(AConnection) {
+  std::lock_guard lock(FConnection.FCancelMutex);
+  ++FConnection.FRunning;
+}
+
+TPQConnection::TRunning::~TRunning() {
+  std::lock_guard lock(FConnection.FCancelMutex);
+  --FConnection.FRunning;
 }
 
 void TPQConnection::SessionLost() {
@@ -191,6 +229,7 @@ long TPQConnection::Execute(const std::string& ASQL) {
   // All results are read: the last decides the affected rows, the first failure is raised.
   TPQResult failed;
   long affected = -1;
+  TRunning running(*this);
   if (!PQsendQuery(FHandle, ASQL.c_str())) RaiseResultError(nullptr, "PostgreSQL Execute");
   while (pg_result* raw = PQgetResult(FHandle)) {
     TPQResult result(raw);
@@ -217,6 +256,7 @@ TPQResult TPQConnection::ExecuteParams(const std::string& ASQL,
   Claim(nullptr);
   std::vector<const char*> values;
   for (const std::string& p : AParams) values.push_back(p.c_str());
+  TRunning running(*this);
   TPQResult result(PQexecParams(FHandle, ASQL.c_str(), static_cast<int>(values.size()), nullptr,
                                 values.data(), nullptr, nullptr, 0));
   ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;

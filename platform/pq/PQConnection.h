@@ -13,6 +13,7 @@
 // remaining rows into its buffer, so its result stays complete.
 
 #include <memory>
+#include <mutex>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,7 @@
 
 struct pg_conn;
 struct pg_result;
+struct pg_cancel;
 class TPQConnection;
 
 // What a component bound to a connection is told.
@@ -94,6 +96,28 @@ class TPQConnection : public TObject {
   // as Execute.
   TPQResult ExecuteParams(const std::string& ASQL, const std::vector<std::string>& AParams);
 
+  // Asks the server to stop the command that runs on this session now; called from any
+  // thread. Nothing happens when no command runs. The interrupted call raises EPQError with
+  // SQLSTATE 57014; the session stays usable (an open transaction block is failed, as the
+  // server handles every error inside one).
+  void Cancel();
+  // Asks the server to stop the command of this session whatever runs now; for a component
+  // on the connection's own thread that drops a result it no longer wants.
+  void CancelCommand();
+
+  // Marks the span of a call that waits for the server, for Cancel. The components hold one
+  // around every such call (a command's execution, the next row of a result).
+  class TRunning {
+   public:
+    explicit TRunning(TPQConnection& AConnection);
+    ~TRunning();
+    TRunning(const TRunning&) = delete;
+    TRunning& operator=(const TRunning&) = delete;
+
+   private:
+    TPQConnection& FConnection;
+  };
+
   // For the query components.
   pg_conn* Handle() const { return FHandle; }
   void AddClient(TPQClient* AClient);
@@ -114,8 +138,15 @@ class TPQConnection : public TObject {
 
  private:
   void SessionLost();
+  // Sends the cancel request; FCancelMutex is held.
+  void SendCancel();
 
   pg_conn* FHandle = nullptr;
+  // Guards FCancel and FRunning; held while a request is sent, so the call it is meant for
+  // cannot end meanwhile and let the request stop the next command.
+  std::mutex FCancelMutex;
+  pg_cancel* FCancel = nullptr;  // the session's cancel key, made at connect
+  int FRunning = 0;              // calls in progress (TRunning)
   std::string FHost, FPort, FDatabaseName, FUserName;
   int FConnectTimeout = 0;
   int FLockTimeout = 0;

@@ -262,6 +262,8 @@ struct TPQQuery::TState {
   TPQResult Result;
   int Row = 0;
   bool Streaming = false;  // more results are waiting on the connection
+  // The statement began inside a transaction block, which a cancel would fail as a whole.
+  bool InBlock = false;
   std::vector<TColumn> Columns;
   std::vector<int> FieldColumns;  // column index of each field, in field order
 
@@ -390,6 +392,8 @@ void TPQQuery::InternalOpen() {
   connection.Claim(this);
   TState& s = *FState;
   pg_conn* h = connection.Handle();
+  s.InBlock = connection.InTransaction();
+  TPQConnection::TRunning running(connection);
   if (!PQsendQuery(h, FSQLText.c_str())) {
     connection.Release(this);
     connection.RaiseResultError(nullptr, "PostgreSQL Open");
@@ -448,8 +452,11 @@ void TPQQuery::InternalOpen() {
 void TPQQuery::InternalClose() {
   TState& s = *FState;
   if (s.Streaming && FConnection && FConnection->Handle()) {
-    // The rows nobody asked for are read and dropped: the connection takes no other command
-    // before, and a cancel request could reach the server only after a later command began.
+    // The rows nobody asked for are not produced: the server stops the statement, and what
+    // it sent before is dropped; the connection takes no other command before that. Inside a
+    // transaction block the cancel would fail the whole transaction, so there the rest is
+    // read and dropped instead.
+    if (!s.InBlock) FConnection->CancelCommand();
     Drain();
   }
   EndStream();
@@ -476,7 +483,10 @@ bool TPQQuery::FetchStreamRow(std::vector<Variant>& ARow) {
   s.Result.reset();
   if (!s.Streaming) return false;
   TPQConnection& connection = *FConnection;
-  TPQResult next(PQgetResult(connection.Handle()));
+  TPQResult next = [&] {
+    TPQConnection::TRunning running(connection);
+    return TPQResult(PQgetResult(connection.Handle()));
+  }();
   ExecStatusType status = next ? PQresultStatus(next.get()) : PGRES_TUPLES_OK;
   if (status != PGRES_SINGLE_TUPLE) {
     // The final result of the statement (no rows in single-row mode), or its failure.
@@ -503,6 +513,7 @@ void TPQQuery::Prepare() {
   TPQConnection& connection = CheckConnection();
   TPQConnection::CheckText(FSQLText);
   connection.Claim(nullptr);
+  TPQConnection::TRunning running(connection);
   TPQResult result(PQprepare(connection.Handle(), "", FSQLText.c_str(), 0, nullptr));
   if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
     connection.RaiseResultError(result.get(), "PostgreSQL Prepare");

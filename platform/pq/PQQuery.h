@@ -6,8 +6,10 @@
 // and takes longer: the server waits while a block is decoded, and it needs a transaction.)
 // While the rows stream, the query holds its connection; another command on the connection
 // first has the query read its remaining rows, so its result stays complete. Closing early
-// reads and drops the rows left: a cancel request could reach the server after the next
-// command began.
+// stops the statement on the server and drops what it sent already, so a large result is not
+// read to its end for nothing (the request is taken before the next command can start);
+// inside a transaction block, which a stopped statement would fail as a whole, the rows left
+// are read and dropped instead.
 //
 // Columns become field objects by the result's type: text, varchar, char (trailing blanks
 // removed), name and unknown types as text TStringField (varchar(n)/char(n) with Size n),
@@ -62,7 +64,8 @@ class TPQQuery : public TDataSet, private TPQClient {
   // Sends the statement and reads its first result; raises EPQError for the server's errors
   // and for a statement that returns no rows.
   void InternalOpen() override;
-  // Rows still on the connection are read and dropped.
+  // A statement still sending rows is stopped (outside a transaction block) and what is on
+  // the connection dropped.
   void InternalClose() override;
   bool FetchRow(std::vector<Variant>& ARow) override;
   bool CanModify() const override { return false; }
