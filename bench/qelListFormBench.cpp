@@ -11,7 +11,8 @@
 //   qelListFormBench create <dir> [N]    only creates the database and configuration in <dir>
 //   qelListFormBench <way> <dir>         runs one way (qel, qt, raw) on <dir> and prints one line
 //
-// Figures per way, each load started with the event loop idle and a 1 ms timer running:
+// Figures per way, each load into a new, empty list (qt: a cleared model), started with the
+// event loop idle and a 1 ms timer running:
 // - first screen: from starting the load (qel: ActionRefresh; qt: setQuery) to the end of the
 //   first paint of the grid's viewport that shows rows;
 // - last row: from the start until the grid holds every row (qt: the view scrolled to the end
@@ -150,14 +151,25 @@ struct TViewportAccess : QAbstractScrollArea {
   }
 };
 
+// The figures of the passes of one way.
+struct TLoadTimes {
+  std::vector<double> FirstMs, LastMs, PauseMs;
+  void Fill(TResult& AResult) const {
+    AResult.FirstMs = Median(FirstMs);
+    AResult.LastMs = Median(LastMs);
+    AResult.PauseMs = Median(PauseMs);
+  }
+};
+
 // Watches one load of a grid: the end of the first paint of its viewport while it shows rows,
 // the moment it holds every row, and the longest gap between two ticks of a 1 ms timer (the
 // event loop's longest pause). A load that runs in one call without returning to the event loop
 // is one pause as long as itself.
 class TLoadProbe : public QObject {
  public:
-  TLoadProbe(QAbstractScrollArea& AView, std::function<int()> ARowCount, int ARows)
-      : FView(&AView), FRowCount(std::move(ARowCount)), FRows(ARows) {
+  TLoadProbe(QAbstractScrollArea& AView, std::function<int()> ARowCount, int ARows,
+             TLoadTimes& ATimes)
+      : FView(&AView), FRowCount(std::move(ARowCount)), FRows(ARows), FTimes(&ATimes) {
     FTimer.setTimerType(Qt::PreciseTimer);
     FTimer.setInterval(1);
     QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
@@ -190,15 +202,9 @@ class TLoadProbe : public QObject {
     Tick();  // the gap up to the end counts as well
     FTimer.stop();
     FWatching = false;
-    FFirstMs.push_back(Ms(*FFirstPaint - FStart));
-    FLastMs.push_back(Ms(*FLastRow - FStart));
-    FPauseMs.push_back(Ms(FLongest));
-  }
-
-  void Fill(TResult& AResult) const {
-    AResult.FirstMs = Median(FFirstMs);
-    AResult.LastMs = Median(FLastMs);
-    AResult.PauseMs = Median(FPauseMs);
+    FTimes->FirstMs.push_back(Ms(*FFirstPaint - FStart));
+    FTimes->LastMs.push_back(Ms(*FLastRow - FStart));
+    FTimes->PauseMs.push_back(Ms(FLongest));
   }
 
   bool eventFilter(QObject*, QEvent* AEvent) override {
@@ -229,7 +235,7 @@ class TLoadProbe : public QObject {
   TTime FStart, FLastTick;
   Clock::duration FLongest{};
   std::optional<TTime> FFirstPaint, FLastRow;
-  std::vector<double> FFirstMs, FLastMs, FPauseMs;
+  TLoadTimes* FTimes;
 };
 
 // Median time of ACount runs of AStep.
@@ -310,28 +316,36 @@ TResult RunQel(const std::string& ADir) {
   RegisterAppServiceProvider(std::move(provider));
   TResult r;
   {
-    auto list = TfrmCommon::Create<TfrmBusinessList>();
-    ShowAndSettle(*list);
-    r.BaseKb = PeakRssKb();
-    TqelVirtualTreeview* grid = list->Grid();
-    TLoadProbe probe(
-        *grid, [grid] { return grid->NodeCount(); }, rows);
-    for (int i = 0; i < passes; ++i) probe.Run([&] { list->ActionRefresh(); }, nullptr);
-    probe.Fill(r);
+    // Every pass loads into a new, empty list (the previous one and its rows are freed first),
+    // so every size measures the same thing however many passes it runs.
+    std::unique_ptr<TfrmBusinessList> list;
+    TLoadTimes times;
+    for (int i = 0; i < passes; ++i) {
+      list.reset();
+      list = TfrmCommon::Create<TfrmBusinessList>();
+      ShowAndSettle(*list);
+      if (i == 0) r.BaseKb = PeakRssKb();
+      TqelVirtualTreeview* grid = list->Grid();
+      TLoadProbe probe(
+          *grid, [grid] { return grid->NodeCount(); }, rows, times);
+      probe.Run([&] { list->ActionRefresh(); }, nullptr);
+    }
+    times.Fill(r);
     r.PeakKb = PeakRssKb();
+    TqelVirtualTreeview* grid = list->Grid();
     r.Rows = grid->NodeCount();
     r.PaintMs = MedianMs(kPaints, [&] { grid->viewport()->repaint(); });
     const Variant first = *list->NodeKey(0);
     const Variant last = *list->NodeKey(r.Rows - 1);
-    std::vector<double> times;
+    std::vector<double> pkTimes;
     for (int i = 0; i < passes; ++i) {
       list->SetPKValue(first);
       const auto start = Clock::now();
       list->SetPKValue(last);
-      times.push_back(Ms(Clock::now() - start));
+      pkTimes.push_back(Ms(Clock::now() - start));
       if (list->Grid()->FocusedNode() != r.Rows - 1) std::exit(2);
     }
-    r.PKValueMs = Median(times);
+    r.PKValueMs = Median(pkTimes);
   }
   AppServiceProviderDB()->Connection()->Close();
   RegisterAppServiceProvider(nullptr);
@@ -351,19 +365,24 @@ TResult RunQt(const std::string& ADir) {
       view.setModel(&model);
       ShowAndSettle(view);
       r.BaseKb = PeakRssKb();
+      TLoadTimes times;
       TLoadProbe probe(
-          view, [&model] { return model.rowCount(); }, rows);
-      for (int i = 0; i < PassesFor(rows); ++i)
+          view, [&model] { return model.rowCount(); }, rows, times);
+      for (int i = 0; i < PassesFor(rows); ++i) {
+        // As for the list form: every pass starts from an empty model.
+        model.clear();
+        QApplication::processEvents();
         probe.Run([&] { model.setQuery(QString::fromUtf8(kSelect), db); },
                   [&] {
                     // The user drags the scroll bar to the end: the view fetches the next block.
                     if (model.canFetchMore()) view.scrollToBottom();
                   });
+      }
       if (model.lastError().isValid()) {
         std::fprintf(stderr, "qt: %s\n", model.lastError().text().toStdString().c_str());
         std::exit(1);
       }
-      probe.Fill(r);
+      times.Fill(r);
       r.PeakKb = PeakRssKb();
       r.Rows = model.rowCount();
       view.scrollToTop();
