@@ -200,6 +200,19 @@ fb::ITransaction* RawStartTransaction(fb::IAttachment* AAtt) {
   return tra;
 }
 
+void SetAsyncWrites(const std::string& AFile) {
+  fb::IMaster* master = qel::ibx::Master();
+  fb::ThrowStatusWrapper st(master->getStatus());
+  fb::IXpbBuilder* dpb =
+      master->getUtilInterface()->getXpbBuilder(&st, fb::IXpbBuilder::DPB, nullptr, 0);
+  dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
+  dpb->insertInt(&st, isc_dpb_force_write, 0);
+  fb::IAttachment* att = master->getDispatcher()->attachDatabase(
+      &st, AFile.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
+  dpb->dispose();
+  att->detach(&st);
+}
+
 TResult RunRaw(const std::string& AFile,
                const std::function<TResult(fb::IAttachment*, fb::ITransaction*)>& AWork) {
   fb::IMaster* master = qel::ibx::Master();

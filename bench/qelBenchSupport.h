@@ -103,6 +103,11 @@ long long RawRowsSum(const std::vector<TRawRow>& ARows);
 // Starts a read-committed transaction (record version, wait), the library's default.
 Firebird::ITransaction* RawStartTransaction(Firebird::IAttachment* AAtt);
 
+// Switches the synchronous writes of the database AFile off (stored in its header). Filling and
+// posting then measure the client and the engine, not how long the shared disk of the build
+// machine takes to sync each page the engine writes; no other attachment may be open.
+void SetAsyncWrites(const std::string& AFile);
+
 // Attaches to AFile as SYSDBA with the character set UTF8, starts a transaction
 // (RawStartTransaction), runs AWork and commits and detaches. A
 // failure of the client library is printed and ends the program.

@@ -416,22 +416,6 @@ int RunWay(const std::string& AWay, const std::string& AFile, int argc, char** a
 
 // --- the parent -----------------------------------------------------------------------------
 
-// Switches the database's synchronous writes off (stored in its header). Posting then measures
-// the client and the engine, not how long the shared disk of the build machine takes to sync a
-// page the engine evicts from its cache; every way runs on the same file with the same setting.
-void SetAsyncWrites(const std::string& AFile) {
-  fb::IMaster* master = qel::ibx::Master();
-  fb::ThrowStatusWrapper st(master->getStatus());
-  fb::IXpbBuilder* dpb =
-      master->getUtilInterface()->getXpbBuilder(&st, fb::IXpbBuilder::DPB, nullptr, 0);
-  dpb->insertString(&st, isc_dpb_user_name, "SYSDBA");
-  dpb->insertInt(&st, isc_dpb_force_write, 0);
-  fb::IAttachment* att = master->getDispatcher()->attachDatabase(
-      &st, AFile.c_str(), dpb->getBufferLength(&st), dpb->getBuffer(&st));
-  dpb->dispose();
-  att->detach(&st);
-}
-
 // The sample database from the project's scripts, then generated objects up to kRows in all:
 // numbers "G-0000001" on, names of 10 to 100 and descriptions of 10 to 250 characters with
 // umlauts (every tenth without), the five object types in turn, and every seventh object

@@ -1,51 +1,80 @@
-// A data-object list form over 100,000 rows against Qt's own way of showing the same select: a
-// QTableView over a QSqlQueryModel on the QIBASE driver with every row fetched. Each way runs in
-// a process of its own on the offscreen platform (so its peak memory is its own); the parent
-// creates the database (fbBenchDatabase.h) and the definition file, starts the children and
-// prints the figures side by side.
+// A data-object list form over 10,000, 100,000 and 1,000,000 rows against Qt's own way of showing
+// the same select: a QTableView over a QSqlQueryModel on the QIBASE driver, fetching lazily as
+// the view asks and scrolled to the end until it holds every row. Beside them the bare client
+// library keeping every row of the same select, the lower bound of a load. Each way runs in a
+// process of its own on the offscreen platform (so its peak memory is its own); the parent
+// creates the database (fbBenchDatabase.h) and the definition file once per size, starts the
+// children and prints the figures side by side with the targets of a list that never freezes.
 //
-//   qelListFormBench               creates the database in a temporary folder and runs both ways
-//   qelListFormBench create <dir>  only creates the database and configuration in <dir>
-//   qelListFormBench <way> <dir>   runs one way (qel, qt) on the database and configuration in
-//                                  <dir> and prints one line
+//   qelListFormBench [--sizes N,N,...]  creates a database per size in a temporary folder and
+//                                        runs every way (default sizes 10000,100000,1000000)
+//   qelListFormBench create <dir> [N]    only creates the database and configuration in <dir>
+//   qelListFormBench <way> <dir>         runs one way (qel, qt, raw) on <dir> and prints one line
 //
-// Figures per way: the load (qel: ActionRefresh, which loads, moves into the memory table and
-// rebuilds the grid; qt: setQuery and fetchMore until the model holds every row), each followed
-// by one synchronous paint of the visible cells, as the median of kPasses; the peak resident
-// memory above what the shown, empty window used; one screen of cells painted again (median of
-// kPaints); and for the list form, writing PKValue with the last row's key (median of kPasses).
+// Figures per way, each load into a new, empty list (qt: a cleared model), started with the
+// event loop idle and a 1 ms timer running:
+// - first screen: from starting the load (qel: ActionRefresh; qt: setQuery) to the end of the
+//   first paint of the grid's viewport that shows rows;
+// - last row: from the start until the grid holds every row (qt: the view scrolled to the end
+//   again after each turn of the event loop, so it fetches block by block as it asks for more);
+// - pause: the longest gap between two ticks of the timer from the start until both happened;
+// these as the median of the passes; then the peak resident memory above what the shown, empty
+// window used; one screen of cells painted again (median of kPaints); and for the list form,
+// writing PKValue with the last row's key (median of the passes).
 
-#include <malloc.h>
-#include <sys/resource.h>
-#include <unistd.h>
-
+#include <QAbstractScrollArea>
 #include <QApplication>
+#include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQueryModel>
 #include <QTableView>
+#include <QTimer>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
+#include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "appdb/qelAppServiceProviderDB.h"
 #include "bench/fbBenchDatabase.h"
+#include "bench/qelBenchSupport.h"
 #include "dal/qelDALConnection.h"
+#include "dal/qelDALQuery.h"
 #include "forms/qelErrorDisplay.h"
 #include "forms/qelFCommonDOList.h"
 #include "forms/qelVirtualTreeview.h"
+#include "platform/db/DataSet.h"
 #include "platform/rtl/OS.h"
 
 namespace {
 
-constexpr int kPasses = 5;
+using qel_bench::Clock;
+using qel_bench::Median;
+using qel_bench::Ms;
+using qel_bench::PeakRssKb;
+
 constexpr int kPaints = 20;
+const std::vector<int> kDefaultSizes = {10000, 100000, 1000000};
+
+// Targets of a list that never freezes.
+constexpr double kFirstScreenTargetMs = 50;
+constexpr double kPauseTargetMs = 50;
+constexpr double kLastRowTargetRatio = 1.2;  // of the bare client's time
+constexpr double kRssTargetRatio = 1.5;      // of the values' bytes
+
+// Passes per way: a million rows take seconds per pass and gigabytes.
+int PassesFor(int ARows) {
+  return ARows >= 1000000 ? 1 : 5;
+}
 
 const char* const kSelect =
     "select b.ID, b.NAME, b.STREET, b.CITY, b.REMARK, b.CREATED, b.AMOUNT, c.NAME\n"
@@ -91,37 +120,13 @@ const char* const kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
 </DataObject>
 )";
 
-using Clock = std::chrono::steady_clock;
+using TTime = Clock::time_point;
 
-double Ms(Clock::duration ADuration) {
-  return std::chrono::duration<double, std::milli>(ADuration).count();
-}
-
-double Median(std::vector<double> AValues) {
-  std::sort(AValues.begin(), AValues.end());
-  return AValues[AValues.size() / 2];
-}
-
-// Median time of ACount runs of AStep.
-double MedianMs(int ACount, const std::function<void()>& AStep) {
-  std::vector<double> times;
-  for (int i = 0; i < ACount; ++i) {
-    const auto start = Clock::now();
-    AStep();
-    times.push_back(Ms(Clock::now() - start));
-  }
-  return Median(times);
-}
-
-long PeakRssKb() {
-  rusage usage{};
-  getrusage(RUSAGE_SELF, &usage);
-  return usage.ru_maxrss;
-}
-
-// What one way measured.
+// What one way of the list measured.
 struct TResult {
-  double LoadMs = 0;
+  double FirstMs = 0;  // first painted screen with rows
+  double LastMs = 0;   // the grid holds every row
+  double PauseMs = 0;  // longest gap between the timer's ticks during the load
   double PaintMs = 0;
   double PKValueMs = 0;
   long BaseKb = 0;  // peak before the first load: the shown, empty window
@@ -136,6 +141,123 @@ void ShowAndSettle(QWidget& AWindow) {
   for (int i = 0; i < 200 && !(AWindow.windowHandle() && AWindow.windowHandle()->isExposed()); ++i)
     QApplication::processEvents(QEventLoop::AllEvents, 10);
   QApplication::processEvents();
+}
+
+// Hands a viewport event to the scroll area's own handler, so that a filter can take the time
+// after the paint instead of before it.
+struct TViewportAccess : QAbstractScrollArea {
+  static bool Dispatch(QAbstractScrollArea* AArea, QEvent* AEvent) {
+    return (AArea->*&TViewportAccess::viewportEvent)(AEvent);
+  }
+};
+
+// The figures of the passes of one way.
+struct TLoadTimes {
+  std::vector<double> FirstMs, LastMs, PauseMs;
+  void Fill(TResult& AResult) const {
+    AResult.FirstMs = Median(FirstMs);
+    AResult.LastMs = Median(LastMs);
+    AResult.PauseMs = Median(PauseMs);
+  }
+};
+
+// Watches one load of a grid: the end of the first paint of its viewport while it shows rows,
+// the moment it holds every row, and the longest gap between two ticks of a 1 ms timer (the
+// event loop's longest pause). A load that runs in one call without returning to the event loop
+// is one pause as long as itself.
+class TLoadProbe : public QObject {
+ public:
+  TLoadProbe(QAbstractScrollArea& AView, std::function<int()> ARowCount, int ARows,
+             TLoadTimes& ATimes)
+      : FView(&AView), FRowCount(std::move(ARowCount)), FRows(ARows), FTimes(&ATimes) {
+    FTimer.setTimerType(Qt::PreciseTimer);
+    FTimer.setInterval(1);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+    AView.viewport()->installEventFilter(this);
+  }
+
+  // Starts a load with AStart and runs the event loop until the grid holds every row and has
+  // painted some; AStep runs after each turn of the loop.
+  void Run(const std::function<void()>& AStart, const std::function<void()>& AStep) {
+    // Whatever the previous pass left to paint is painted before the clock starts.
+    QApplication::processEvents();
+    FFirstPaint.reset();
+    FLastRow.reset();
+    FLongest = Clock::duration::zero();
+    FWatching = true;
+    FStart = FLastTick = Clock::now();
+    FTimer.start();
+    AStart();
+    Check();
+    while (!FFirstPaint || !FLastRow) {
+      if (Clock::now() - FStart > std::chrono::minutes(10)) {
+        std::fprintf(stderr, "the load did not end: %d of %d rows, %s\n", FRowCount(), FRows,
+                     FFirstPaint ? "painted" : "not painted");
+        std::exit(2);
+      }
+      QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      Check();
+      if (AStep) AStep();
+    }
+    Tick();  // the gap up to the end counts as well
+    FTimer.stop();
+    FWatching = false;
+    FTimes->FirstMs.push_back(Ms(*FFirstPaint - FStart));
+    FTimes->LastMs.push_back(Ms(*FLastRow - FStart));
+    FTimes->PauseMs.push_back(Ms(FLongest));
+  }
+
+  bool eventFilter(QObject*, QEvent* AEvent) override {
+    if (!FWatching || FFirstPaint || AEvent->type() != QEvent::Paint) return false;
+    const bool rows = FRowCount() > 0;
+    TViewportAccess::Dispatch(FView, AEvent);
+    if (rows) FFirstPaint = Clock::now();
+    Check();
+    return true;  // painted already
+  }
+
+ private:
+  void Tick() {
+    const TTime now = Clock::now();
+    FLongest = std::max(FLongest, now - FLastTick);
+    FLastTick = now;
+    Check();
+  }
+  void Check() {
+    if (!FLastRow && FRowCount() >= FRows) FLastRow = Clock::now();
+  }
+
+  QAbstractScrollArea* FView;
+  std::function<int()> FRowCount;
+  int FRows;
+  QTimer FTimer;
+  bool FWatching = false;
+  TTime FStart, FLastTick;
+  Clock::duration FLongest{};
+  std::optional<TTime> FFirstPaint, FLastRow;
+  TLoadTimes* FTimes;
+};
+
+// Median time of ACount runs of AStep.
+double MedianMs(int ACount, const std::function<void()>& AStep) {
+  std::vector<double> times;
+  for (int i = 0; i < ACount; ++i) {
+    const auto start = Clock::now();
+    AStep();
+    times.push_back(Ms(Clock::now() - start));
+  }
+  return Median(times);
+}
+
+// The row count a database folder was created with.
+int ReadRows(const std::string& ADir) {
+  std::ifstream in(ADir + "/rows");
+  int rows = 0;
+  if (!(in >> rows) || rows <= 0) {
+    std::fprintf(stderr, "no row count in %s/rows\n", ADir.c_str());
+    std::exit(1);
+  }
+  return rows;
 }
 
 // --- the list form ----------------------------------------------------------------------------
@@ -185,6 +307,8 @@ TResult RunQel(const std::string& ADir) {
     std::fprintf(stderr, "qel: %s\n", AError.what());
     std::exit(1);
   });
+  const int rows = ReadRows(ADir);
+  const int passes = PassesFor(rows);
   auto provider = std::make_unique<TqelAppServiceProviderDB>();
   provider->SetCfgPath(ADir + "/Config");
   provider->InitMainConnection();
@@ -192,28 +316,36 @@ TResult RunQel(const std::string& ADir) {
   RegisterAppServiceProvider(std::move(provider));
   TResult r;
   {
-    auto list = TfrmCommon::Create<TfrmBusinessList>();
-    ShowAndSettle(*list);
-    r.BaseKb = PeakRssKb();
-    TqelVirtualTreeview* grid = list->Grid();
-    r.LoadMs = MedianMs(kPasses, [&] {
-      list->ActionRefresh();
-      grid->viewport()->repaint();
-    });
+    // Every pass loads into a new, empty list (the previous one and its rows are freed first),
+    // so every size measures the same thing however many passes it runs.
+    std::unique_ptr<TfrmBusinessList> list;
+    TLoadTimes times;
+    for (int i = 0; i < passes; ++i) {
+      list.reset();
+      list = TfrmCommon::Create<TfrmBusinessList>();
+      ShowAndSettle(*list);
+      if (i == 0) r.BaseKb = PeakRssKb();
+      TqelVirtualTreeview* grid = list->Grid();
+      TLoadProbe probe(
+          *grid, [grid] { return grid->NodeCount(); }, rows, times);
+      probe.Run([&] { list->ActionRefresh(); }, nullptr);
+    }
+    times.Fill(r);
     r.PeakKb = PeakRssKb();
+    TqelVirtualTreeview* grid = list->Grid();
     r.Rows = grid->NodeCount();
     r.PaintMs = MedianMs(kPaints, [&] { grid->viewport()->repaint(); });
     const Variant first = *list->NodeKey(0);
     const Variant last = *list->NodeKey(r.Rows - 1);
-    std::vector<double> times;
-    for (int i = 0; i < kPasses; ++i) {
+    std::vector<double> pkTimes;
+    for (int i = 0; i < passes; ++i) {
       list->SetPKValue(first);
       const auto start = Clock::now();
       list->SetPKValue(last);
-      times.push_back(Ms(Clock::now() - start));
+      pkTimes.push_back(Ms(Clock::now() - start));
       if (list->Grid()->FocusedNode() != r.Rows - 1) std::exit(2);
     }
-    r.PKValueMs = Median(times);
+    r.PKValueMs = Median(pkTimes);
   }
   AppServiceProviderDB()->Connection()->Close();
   RegisterAppServiceProvider(nullptr);
@@ -223,39 +355,57 @@ TResult RunQel(const std::string& ADir) {
 // --- Qt's table view --------------------------------------------------------------------------
 
 TResult RunQt(const std::string& ADir) {
+  const int rows = ReadRows(ADir);
   TResult r;
   {
-    QSqlDatabase db = QSqlDatabase::addDatabase("QIBASE", "bench");
-    db.setDatabaseName(QString::fromStdString(ADir + "/bench.fdb"));
-    db.setUserName("SYSDBA");
-    db.setConnectOptions("ISC_DPB_LC_CTYPE=UTF8");
-    if (!db.open()) {
-      std::fprintf(stderr, "qt: %s\n", db.lastError().text().toStdString().c_str());
-      std::exit(1);
-    }
+    QSqlDatabase db = qel_bench::OpenQtDatabase(ADir + "/bench.fdb", "bench");
     {
       QSqlQueryModel model;
       QTableView view;
       view.setModel(&model);
       ShowAndSettle(view);
       r.BaseKb = PeakRssKb();
-      r.LoadMs = MedianMs(kPasses, [&] {
-        model.setQuery(QString::fromUtf8(kSelect), db);
-        while (model.canFetchMore()) model.fetchMore();
-        view.viewport()->repaint();
-      });
+      TLoadTimes times;
+      TLoadProbe probe(
+          view, [&model] { return model.rowCount(); }, rows, times);
+      for (int i = 0; i < PassesFor(rows); ++i) {
+        // As for the list form: every pass starts from an empty model.
+        model.clear();
+        QApplication::processEvents();
+        probe.Run([&] { model.setQuery(QString::fromUtf8(kSelect), db); },
+                  [&] {
+                    // The user drags the scroll bar to the end: the view fetches the next block.
+                    if (model.canFetchMore()) view.scrollToBottom();
+                  });
+      }
       if (model.lastError().isValid()) {
         std::fprintf(stderr, "qt: %s\n", model.lastError().text().toStdString().c_str());
         std::exit(1);
       }
+      times.Fill(r);
       r.PeakKb = PeakRssKb();
       r.Rows = model.rowCount();
+      view.scrollToTop();
+      QApplication::processEvents();
       r.PaintMs = MedianMs(kPaints, [&] { view.viewport()->repaint(); });
     }
     db.close();
   }
   QSqlDatabase::removeDatabase("bench");
   return r;
+}
+
+// --- the bare client --------------------------------------------------------------------------
+
+// Every row of the select fetched and kept as generic rows by the client library alone.
+int RunRaw(const std::string& ADir) {
+  const int passes = PassesFor(ReadRows(ADir));
+  qel_bench::PrintResult(qel_bench::RunRaw(
+      ADir + "/bench.fdb", [&](Firebird::IAttachment* AAtt, Firebird::ITransaction* ATra) {
+        return qel_bench::Measure([&] { return qel_bench::RawFetchRows(AAtt, ATra, kSelect); },
+                                  qel_bench::CurrentRssKb(), passes);
+      }));
+  return 0;
 }
 
 int RunWay(const std::string& AWay, const std::string& ADir) {
@@ -268,8 +418,8 @@ int RunWay(const std::string& AWay, const std::string& ADir) {
     std::fprintf(stderr, "unknown way %s\n", AWay.c_str());
     return 1;
   }
-  std::printf("%.3f %.3f %.3f %ld %ld %d\n", r.LoadMs, r.PaintMs, r.PKValueMs, r.BaseKb, r.PeakKb,
-              r.Rows);
+  std::printf("%.3f %.3f %.3f %.3f %.3f %ld %ld %d\n", r.FirstMs, r.LastMs, r.PauseMs, r.PaintMs,
+              r.PKValueMs, r.BaseKb, r.PeakKb, r.Rows);
   return 0;
 }
 
@@ -280,85 +430,173 @@ bool ReadChild(const std::string& AExe, const std::string& AWay, const std::stri
   const std::string command = "'" + AExe + "' " + AWay + " '" + ADir + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return false;
-  const int n = std::fscanf(pipe, "%lf %lf %lf %ld %ld %d", &AResult.LoadMs, &AResult.PaintMs,
-                            &AResult.PKValueMs, &AResult.BaseKb, &AResult.PeakKb, &AResult.Rows);
-  return pclose(pipe) == 0 && n == 6;
+  const int n = std::fscanf(pipe, "%lf %lf %lf %lf %lf %ld %ld %d", &AResult.FirstMs,
+                            &AResult.LastMs, &AResult.PauseMs, &AResult.PaintMs, &AResult.PKValueMs,
+                            &AResult.BaseKb, &AResult.PeakKb, &AResult.Rows);
+  return pclose(pipe) == 0 && n == 8;
 }
 
-// The database and the configuration (definition file, INI file) in ADir.
-void CreateAll(const std::string& ADir) {
+// The database and the configuration (definition file, INI file, row count) in ADir.
+void CreateAll(const std::string& ADir, int ARows) {
   const std::string file = ADir + "/bench.fdb";
-  CreateBenchDatabase(file);
+  CreateBenchDatabase(file, ARows);
   std::filesystem::create_directories(ADir + "/Config/DOD");
   SaveStringToFile(ADir + "/Config/DOD/bnchDOBusiness.dod", kDefinition);
   SaveStringToFile(ADir + "/Config/AppConfig.ini",
                    "[App-Standard]\nConnectionMain=Bench\n[Bench]\nConnectionType=Firebird-IB\n"
                    "User_Name=SYSDBA\nSQLDialect=3\nDatabase=" +
                        file + "\n");
+  SaveStringToFile(ADir + "/rows", std::to_string(ARows) + "\n");
 }
 
-int RunAll() {
-  std::string pattern = GetTempDirectory() + "qel-listbench-XXXXXX";
-  if (!mkdtemp(pattern.data())) return 1;
-  const std::string dir = pattern;
-  const std::string file = dir + "/bench.fdb";
-  const auto start = Clock::now();
-  CreateAll(dir);
-  std::printf("database of %d rows created in %.0f ms: %s\n", kRows, Ms(Clock::now() - start),
-              file.c_str());
+// The bytes of the values the list shows: the texts' bytes plus 8 per number and date, as a
+// plain query sums them.
+long long ValueBytes(const std::string& AFile) {
+  std::unique_ptr<TqelDALConnection> c = qel_bench::OpenConnection(AFile);
+  std::unique_ptr<TqelDALQuery> q = c->DAOQueryCreate();
+  q->SetSQL(
+      "select sum(octet_length(b.NAME) + coalesce(octet_length(b.STREET), 0)\n"
+      "  + coalesce(octet_length(b.CITY), 0) + coalesce(octet_length(b.REMARK), 0)\n"
+      "  + octet_length(c.NAME)\n"
+      "  + iif(b.CREATED is null, 0, 8) + iif(b.AMOUNT is null, 0, 8) + 8)\n"
+      "from BUSINESS b\n"
+      "join CATEGORY c on c.ID = b.CATEGORY_ID");
+  q->Open();
+  const long long bytes = q->DataSet().Fields()[0]->Value().AsInt64();
+  q->Close();
+  c->Close();
+  return bytes;
+}
 
-  const std::string exe = GetModuleFileName();
-  TResult qel, qt;
-  const bool ok = ReadChild(exe, "qel", dir, qel) && ReadChild(exe, "qt", dir, qt);
+// The figures of one size.
+struct TSize {
+  int Rows = 0;
+  double CreateMs = 0;
+  long long ValueBytes = 0;
+  qel_bench::TResult Raw;
+  TResult Qel, Qt;
+};
+
+const char* Met(bool AMet) {
+  return AMet ? "met" : "not met";
+}
+
+bool RunSize(const std::string& AExe, int ARows, TSize& ASize) {
+  const std::string dir = qel_bench::MakeTempFolder("qel-listbench-");
+  ASize.Rows = ARows;
+  const auto start = Clock::now();
+  CreateAll(dir, ARows);
+  ASize.CreateMs = Ms(Clock::now() - start);
+  ASize.ValueBytes = ValueBytes(dir + "/bench.fdb");
+  const bool ok = qel_bench::ReadChild(AExe, "raw", dir, ASize.Raw) &&
+                  ReadChild(AExe, "qel", dir, ASize.Qel) && ReadChild(AExe, "qt", dir, ASize.Qt);
   std::filesystem::remove_all(dir);
-  if (!ok) {
-    std::fprintf(stderr, "a way failed\n");
-    return 1;
-  }
-  std::printf("\n%-34s %8s %10s %10s %10s %10s\n", "way", "rows", "load ms", "data MB", "paint ms",
-              "PKValue ms");
-  const auto line = [](const char* AName, const TResult& R, bool APKValue) {
-    std::printf("%-34s %8d %10.1f %10.1f %10.2f ", AName, R.Rows, R.LoadMs,
-                (R.PeakKb - R.BaseKb) / 1024.0, R.PaintMs);
-    if (APKValue)
-      std::printf("%10.2f\n", R.PKValueMs);
-    else
-      std::printf("%10s\n", "-");
-  };
-  line("list form ActionRefresh", qel, true);
-  line("QTableView + QSqlQueryModel", qt, false);
-  const bool faster = qel.LoadMs < qt.LoadMs;
-  const bool smaller = qel.PeakKb - qel.BaseKb < qt.PeakKb - qt.BaseKb;
+  return ok;
+}
+
+double RssMb(const TResult& R) {
+  return (R.PeakKb - R.BaseKb) / 1024.0;
+}
+
+void PrintSize(const TSize& S) {
+  const double valuesMb = S.ValueBytes / 1048576.0;
   std::printf(
-      "\nload: %.2fx of Qt's (%s); memory: %.2fx of Qt's (%s); paint %.2f ms (%s); "
-      "PKValue %.2f ms (%s)\n",
-      qel.LoadMs / qt.LoadMs, faster ? "faster" : "NOT faster",
-      static_cast<double>(qel.PeakKb - qel.BaseKb) / (qt.PeakKb - qt.BaseKb),
-      smaller ? "less" : "NOT less", qel.PaintMs, qel.PaintMs < 5 ? "< 5 ms" : "NOT < 5 ms",
-      qel.PKValueMs, qel.PKValueMs < 50 ? "< 50 ms" : "NOT < 50 ms");
-  return qel.Rows == kRows && qt.Rows == kRows ? 0 : 3;
+      "\n%d rows: database created in %.0f ms; values %.1f MB; bare client, every row kept: "
+      "%.1f ms, %.1f MB\n",
+      S.Rows, S.CreateMs, valuesMb, S.Raw.MedianMs, (S.Raw.PeakKb - S.Raw.BaseKb) / 1024.0);
+  std::printf("%-30s %8s %9s %9s %9s %8s %8s %8s %8s %7s\n", "way", "rows", "first ms", "last ms",
+              "pause ms", "RSS MB", "RSS/val", "paint ms", "PKVal ms", "cancel");
+  const auto line = [&](const char* AName, const TResult& R, bool APKValue) {
+    std::printf("%-30s %8d %9.1f %9.1f %9.1f %8.1f %8.2f %8.2f ", AName, R.Rows, R.FirstMs,
+                R.LastMs, R.PauseMs, RssMb(R), RssMb(R) / valuesMb, R.PaintMs);
+    if (APKValue)
+      std::printf("%8.2f %7s\n", R.PKValueMs, "-");
+    else
+      std::printf("%8s %7s\n", "-", "-");
+  };
+  line("list form ActionRefresh", S.Qel, true);
+  line("QTableView + QSqlQueryModel", S.Qt, false);
+  const auto targets = [&](const char* AName, const TResult& R) {
+    const double last = R.LastMs / S.Raw.MedianMs, rss = RssMb(R) / valuesMb;
+    std::printf(
+        "  %s: first screen %.1f <= %.0f ms %s; longest pause %.1f <= %.0f ms %s%s; last row "
+        "%.2fx <= %.1fx bare %s; RSS %.2fx <= %.1fx values %s; cancel < 200 ms -\n",
+        AName, R.FirstMs, kFirstScreenTargetMs, Met(R.FirstMs <= kFirstScreenTargetMs), R.PauseMs,
+        kPauseTargetMs, Met(R.PauseMs <= kPauseTargetMs),
+        R.PauseMs >= 0.9 * R.LastMs ? " (the whole load is one pause)" : "", last,
+        kLastRowTargetRatio, Met(last <= kLastRowTargetRatio), rss, kRssTargetRatio,
+        Met(rss <= kRssTargetRatio));
+  };
+  std::printf("targets:\n");
+  targets("list form", S.Qel);
+  targets("Qt", S.Qt);
+}
+
+// "10000,100000" into sizes; empty on a malformed list.
+std::vector<int> ParseSizes(const std::string& AText) {
+  std::vector<int> sizes;
+  std::stringstream in(AText);
+  std::string item;
+  while (std::getline(in, item, ',')) {
+    char* end = nullptr;
+    const long n = std::strtol(item.c_str(), &end, 10);
+    if (item.empty() || *end || n <= 0 || n > 100000000) return {};
+    sizes.push_back(static_cast<int>(n));
+  }
+  return sizes;
+}
+
+int RunAll(const std::vector<int>& ASizes) {
+  const std::string exe = GetModuleFileName();
+  std::vector<TSize> sizes;
+  for (int rows : ASizes) {
+    TSize& s = sizes.emplace_back();
+    if (!RunSize(exe, rows, s)) {
+      std::fprintf(stderr, "a way failed at %d rows\n", rows);
+      return 1;
+    }
+    PrintSize(s);
+    std::fflush(stdout);
+  }
+  bool complete = true;
+  for (const TSize& s : sizes) complete = complete && s.Qel.Rows == s.Rows && s.Qt.Rows == s.Rows;
+  return complete ? 0 : 3;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
   // As in fbFetchBench: freed memory stays with the process, so passes do not measure faults.
-  mallopt(M_TRIM_THRESHOLD, 1 << 30);
-  mallopt(M_MMAP_THRESHOLD, 1 << 30);
-  if (argc >= 3 && std::string(argv[1]) == "create") {
+  qel_bench::SetAllocatorPolicy();
+  const std::string first = argc >= 2 ? argv[1] : "";
+  if (argc >= 3 && first == "create") {
     std::filesystem::create_directories(argv[2]);
-    CreateAll(argv[2]);
+    CreateAll(argv[2], argc >= 4 ? std::atoi(argv[3]) : kRows);
     return 0;
   }
-  if (argc >= 3) {
+  if (argc >= 3 && first == "raw") return RunRaw(argv[2]);
+  if (argc >= 3 && first != "--sizes") {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
-    // The offscreen platform's notes about window features it lacks are noise here.
+    // The offscreen platform's notes about window features it lacks, and the note about a
+    // missing runtime folder, are noise here.
     qInstallMessageHandler([](QtMsgType AType, const QMessageLogContext&, const QString& AText) {
-      if (AType != QtDebugMsg && !AText.startsWith(QLatin1String("This plugin does not support")))
+      if (AType != QtDebugMsg && !AText.startsWith(QLatin1String("This plugin does not support")) &&
+          !AText.startsWith(QLatin1String("QStandardPaths: XDG_RUNTIME_DIR")))
         std::fprintf(stderr, "%s\n", AText.toStdString().c_str());
     });
     QApplication app(argc, argv);
     return RunWay(argv[1], argv[2]);
   }
-  return RunAll();
+  std::vector<int> sizes = kDefaultSizes;
+  if (first == "--sizes") {
+    sizes = argc >= 3 ? ParseSizes(argv[2]) : std::vector<int>{};
+    if (sizes.empty()) {
+      std::fprintf(stderr, "usage: qelListFormBench [--sizes N,N,...]\n");
+      return 1;
+    }
+  } else if (argc >= 2) {
+    std::fprintf(stderr, "usage: qelListFormBench [--sizes N,N,...]\n");
+    return 1;
+  }
+  return RunAll(sizes);
 }
