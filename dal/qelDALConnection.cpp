@@ -88,8 +88,9 @@ void TqelDALConnection::SetBackgroundWork(std::function<void()> AStop, std::thre
   FBackgroundWorker = AWorker;
 }
 
-void TqelDALConnection::ClearBackgroundWork() {
+void TqelDALConnection::ClearBackgroundWork(std::thread::id AWorker) {
   std::lock_guard lock(FBackgroundLock);
+  if (FBackgroundWorker != AWorker) return;
   FBackgroundStop = nullptr;
   FBackgroundWorker = std::thread::id();
 }

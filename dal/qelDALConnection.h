@@ -192,10 +192,10 @@ class TqelDALConnection : public TObject {
 
   // Background work: while a worker thread (AWorker) uses the connection, a statement or a
   // transaction started from any other thread first calls AStop, which must end that work and
-  // clear it (ClearBackgroundWork) before it returns. Then no two threads ever share the
-  // connection's session.
+  // clear it (ClearBackgroundWork with the same worker) before it returns. Then no two threads
+  // ever share the connection's session. Clearing leaves the work of another worker alone.
   void SetBackgroundWork(std::function<void()> AStop, std::thread::id AWorker);
-  void ClearBackgroundWork();
+  void ClearBackgroundWork(std::thread::id AWorker);
 
   const std::string& DBMSName() const { return FDBMSName; }
   bool KeepConnection() const { return FKeepConnection; }

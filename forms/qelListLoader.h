@@ -3,11 +3,9 @@
 // its rows, part by part, into tables that the GUI thread takes over while the load runs. The
 // first part is small, so a list shows its first screen as soon as the first rows came.
 
-#include <atomic>
+#include <cstddef>
 #include <exception>
 #include <memory>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 class TqelDataObject;
@@ -16,7 +14,7 @@ class TqelMemTable;
 class TqelListLoader {
  public:
   // Rows per part: the first part fills about one screen; the others hold at least kPart rows,
-  // so that handing them over stays cheap, and grow with the rows loaded (see Run).
+  // so that handing them over stays cheap, and grow with the rows loaded.
   static constexpr size_t kFirstPart = 64;
   static constexpr size_t kPart = 2000;
 
@@ -32,30 +30,17 @@ class TqelListLoader {
   // Takes the parts that arrived since the last call, oldest first (the caller owns them).
   std::vector<std::unique_ptr<TqelMemTable>> TakeParts();
   // Whether the worker is done; the parts taken after that are the last.
-  bool Finished() const { return FFinished; }
+  bool Finished() const;
   // What failed in the worker, null when nothing did or the load was stopped.
   std::exception_ptr Error() const;
-  // Rows the worker moved so far.
-  int RowCount() const { return FRowCount; }
   // Ends the load: the worker stops after its current part, a statement still waiting for its
-  // first row is cancelled, and the thread is joined. Rows moved so far stay to be taken;
-  // an error raised by the stop is none. Called again, nothing happens.
+  // first row is cancelled, and the thread is joined. Rows moved so far stay to be taken; an
+  // error raised by the stop is none. Called again, nothing happens.
   void Stop();
-  // Whether Stop ended the load.
-  bool Stopped() const { return FStop; }
 
  private:
-  void Run();
-  // Asks the engine to end the statement the worker waits on.
-  void CancelStatement();
-
-  TqelDataObject* FDataObject;
-  mutable std::mutex FLock;  // guards FParts and FError
-  std::vector<std::unique_ptr<TqelMemTable>> FParts;
-  std::exception_ptr FError;
-  std::atomic<bool> FStop{false};
-  std::atomic<bool> FFinished{false};
-  std::atomic<int> FRowCount{0};
-  std::mutex FJoinLock;  // one thread joins
-  std::thread FWorker;
+  struct TWork;
+  // Shared with the connection's stop hook, which another thread may call while this loader
+  // goes away.
+  std::shared_ptr<TWork> FWork;
 };

@@ -161,12 +161,15 @@ TEST_F(ConnectionTest, OtherThreadsStopTheBackgroundWorkBeforeTheirStatements) {
     int workerStops = -1;
     std::thread worker([&] {
       // Set up from the worker's side: it is the one thread the stop does not concern.
+      const std::thread::id self = std::this_thread::get_id();
       Conn->SetBackgroundWork(
-          [&] {
+          [&, self] {
             ++stops;
-            Conn->ClearBackgroundWork();
+            Conn->ClearBackgroundWork(self);
           },
-          std::this_thread::get_id());
+          self);
+      // Clearing for another worker leaves this one's in place.
+      Conn->ClearBackgroundWork(std::thread::id());
       use.Use(*Conn);
       workerStops = stops;
     });
