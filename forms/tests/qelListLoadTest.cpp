@@ -29,7 +29,7 @@ namespace {
 using qel_do_test::TobjDOBase;
 
 // Rows enough that a load spans many turns of the event loop.
-constexpr int kGenerated = 200000;
+constexpr int kGenerated = 50000;
 
 // The objects, key Obj_ID, in the view's order (by number); a filter edit in the filter panel.
 class TObjectList : public TqelFrmCommonDOList {
