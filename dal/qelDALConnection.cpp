@@ -102,7 +102,32 @@ bool TqelDALConnection::StatementFailed(const std::exception& AFailure) {
   return false;
 }
 
+void TqelDALConnection::SetBackgroundWork(std::function<void()> AStop, std::thread::id AWorker) {
+  std::lock_guard lock(FBackgroundLock);
+  FBackgroundStop = std::move(AStop);
+  FBackgroundWorker = AWorker;
+}
+
+void TqelDALConnection::ClearBackgroundWork(std::thread::id AWorker) {
+  std::lock_guard lock(FBackgroundLock);
+  if (FBackgroundWorker != AWorker) return;
+  FBackgroundStop = nullptr;
+  FBackgroundWorker = std::thread::id();
+}
+
+void TqelDALConnection::StopBackgroundWork() {
+  std::function<void()> stop;
+  {
+    std::lock_guard lock(FBackgroundLock);
+    if (!FBackgroundStop || FBackgroundWorker == std::this_thread::get_id()) return;
+    stop = FBackgroundStop;
+  }
+  // Outside the lock: the stop joins the worker, whose own statements read the hook.
+  stop();
+}
+
 void TqelDALConnection::RunStatement(const std::function<void()>& AStatement) {
+  StopBackgroundWork();
   if (FTranStartCount == 0 && (FSessionLost || SessionLost())) ReconnectSession();
   FCancelRequested = false;
   try {
@@ -249,6 +274,7 @@ void TqelDALConnection::SetKeepConnection(bool AValue) {
 }
 
 bool TqelDALConnection::TranStart() {
+  StopBackgroundWork();
   bool started = false;
   if (FTranStartCount == 0) {
     // The live connection must stay connected for the whole transaction.

@@ -5,8 +5,10 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #include "dal/qelDALQuery.h"
 #include "foundation/qelExceptions.h"
@@ -203,6 +205,13 @@ class TqelDALConnection : public TObject {
   // A new query of class DAOClass, bound to this connection; the caller owns it.
   std::unique_ptr<TqelDALQuery> DAOQueryCreate();
 
+  // Background work: while a worker thread (AWorker) uses the connection, a statement or a
+  // transaction started from any other thread first calls AStop, which must end that work and
+  // clear it (ClearBackgroundWork with the same worker) before it returns. Then no two threads
+  // ever share the connection's session. Clearing leaves the work of another worker alone.
+  void SetBackgroundWork(std::function<void()> AStop, std::thread::id AWorker);
+  void ClearBackgroundWork(std::thread::id AWorker);
+
   const std::string& DBMSName() const { return FDBMSName; }
   bool KeepConnection() const { return FKeepConnection; }
   // Stores the configured setting and applies it to the live connection at once.
@@ -251,8 +260,13 @@ class TqelDALConnection : public TObject {
   // StatementFault, with a failure after a cancel request counted as sfCancelled.
   TStatementFault FaultOf(const std::exception& AFailure) const;
   void ReconnectSession();
+  // Calls the background work's stop when there is one and this is not its worker thread.
+  void StopBackgroundWork();
 
   int32_t FTranStartCount = 0;
+  std::mutex FBackgroundLock;  // guards the two below, set and read from different threads
+  std::function<void()> FBackgroundStop;
+  std::thread::id FBackgroundWorker;
   std::unique_ptr<TStringList> FParameters;
   std::string FDBMSName;
   std::string FUserName;

@@ -290,11 +290,15 @@ void TqelDataObject::DataMoveToDataset(TqelMemTable& ADat) {
   CopyRowsToDataset(ADat, true);
 }
 
-void TqelDataObject::CopyRowsToDataset(TqelMemTable& ADat, bool AMove) {
+int TqelDataObject::DataMoveToDataset(TqelMemTable& ADat, size_t AMaxRows) {
+  return CopyRowsToDataset(ADat, true, AMaxRows);
+}
+
+int TqelDataObject::CopyRowsToDataset(TqelMemTable& ADat, bool AMove, size_t AMaxRows) {
   ADat.Close();
   FDODef->ActiveView()->CreateDatasetStructure(ADat);
   ADat.Open();
-  if (!First()) return;
+  if (!First()) return 0;
   // The stored form: the table's column of a field is the query's column at the same
   // position (an integer date is an integer column in both); the others stay Null.
   std::vector<int> columns(ADat.FieldCount(), -1);
@@ -304,16 +308,20 @@ void TqelDataObject::CopyRowsToDataset(TqelMemTable& ADat, bool AMove) {
   }
   // One pass over the query's rows, which stay for navigating unless they move; the fields are
   // set once, from the last row, where moving through every row would have left them.
+  int count = 0;
   try {
-    if (AMove)
-      ADat.TakeRows(FQuery->DataSet(), columns);
+    if (!AMove)
+      count = ADat.AppendRows(FQuery->DataSet(), columns);
+    else if (AMaxRows == SIZE_MAX)
+      count = ADat.TakeRows(FQuery->DataSet(), columns);
     else
-      ADat.AppendRows(FQuery->DataSet(), columns);
+      count = ADat.TakeRows(FQuery->DataSet(), columns, AMaxRows);
   } catch (...) {
     FFieldList->InitFieldsFromDataset();  // the query stays on the row that failed
     throw;
   }
   FFieldList->InitFieldsFromDataset();
+  return count;
 }
 
 // ---------------------------------------------------------------------------------------------

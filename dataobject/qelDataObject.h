@@ -4,6 +4,7 @@
 // fetches rows by key, and writes rows back (insert, edit, post, delete) inside transactions of
 // its connection, tracing every statement.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -137,6 +138,10 @@ class TqelDataObject : public TObject {
   // the result into the table, so a large result is held once. The data object keeps no row
   // (its fields read Null) until the next Refresh or Fetch.
   void DataMoveToDataset(TqelMemTable& ADat);
+  // As DataMoveToDataset, but moves at most AMaxRows rows and returns how many: ADat is rebuilt
+  // and gets the next rows not moved yet, so calls in turn hand a large result over in parts.
+  // Fewer than AMaxRows means the end.
+  int DataMoveToDataset(TqelMemTable& ADat, size_t AMaxRows);
 
   // ---- writing ----
 
@@ -239,7 +244,7 @@ class TqelDataObject : public TObject {
   [[noreturn]] void RaiseUpdateConflict(bool ADeleted,
                                         std::vector<TqelDOConflictField> AFields = {}) const;
   [[noreturn]] void RaiseFetchCountMismatch(int ACount) const;
-  void CopyRowsToDataset(TqelMemTable& ADat, bool AMove);
+  int CopyRowsToDataset(TqelMemTable& ADat, bool AMove, size_t AMaxRows = SIZE_MAX);
   // Rebuilds the edit table's columns from the active view, binds the fields to them and opens
   // it empty.
   void OpenEditTable();

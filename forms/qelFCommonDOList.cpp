@@ -1,9 +1,27 @@
 #include "forms/qelFCommonDOList.h"
 
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QPushButton>
+#include <QShortcut>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <numeric>
+
 #include "appdb/qelAppServiceProviderDB.h"
+#include "dataobject/qelDODefView.h"
+#include "dataobject/qelDataObjectDefinition.h"
 #include "dataobject/qelDataObjectManager.h"
+#include "dataobject/qelMemTable.h"
+#include "forms/qelErrorDisplay.h"
 #include "forms/qelFCommonDOEdit.h"
+#include "forms/qelListLoader.h"
 #include "foundation/qelExceptions.h"
+#include "foundation/qelVariant.h"
 
 std::unique_ptr<TqelDataObject> CreateMainDataObject(const void* ARaiser,
                                                      const std::string& AOperation,
@@ -17,11 +35,55 @@ std::unique_ptr<TqelDataObject> CreateMainDataObject(const void* ARaiser,
 
 QEL_DEFINE_CLASS(TqelFrmCommonDOList, TqelFrmCommonDataList, TfrmCommonClass, nullptr)
 
-TqelFrmCommonDOList::TqelFrmCommonDOList(QWidget* AOwner) : TqelFrmCommonDataList(AOwner) {}
+TqelFrmCommonDOList::TqelFrmCommonDOList(QWidget* AOwner) : TqelFrmCommonDataList(AOwner) {
+  pnlLoading = new QFrame(this);
+  pnlLoading->setObjectName(QStringLiteral("pnlLoading"));
+  auto* bar = new QHBoxLayout(pnlLoading);
+  bar->setContentsMargins(5, 2, 5, 2);
+  lblLoading = new QLabel(pnlLoading);
+  bar->addWidget(lblLoading, 1);
+  btnLoadStop = new QPushButton(QStringLiteral("Abbrechen"), pnlLoading);
+  btnLoadStop->setObjectName(QStringLiteral("btnLoadStop"));
+  bar->addWidget(btnLoadStop);
+  pnlLoading->setVisible(false);
+  // Beneath the grid, above the bottom panel.
+  auto* layout = static_cast<QVBoxLayout*>(this->layout());
+  layout->insertWidget(layout->indexOf(pnlMain) + 1, pnlLoading);
+  connect(btnLoadStop, &QPushButton::clicked, this, [this] { StopLoad(); });
+
+  // Short enough that rows appear as they come, long enough that each turn finds a part.
+  FLoadTimer = new QTimer(this);
+  FLoadTimer->setInterval(10);
+  connect(FLoadTimer, &QTimer::timeout, this, [this] { TakeLoadedRows(); });
+  // A load that ends at once never shows the bar.
+  FLoadBarTimer = new QTimer(this);
+  FLoadBarTimer->setSingleShot(true);
+  FLoadBarTimer->setInterval(300);
+  connect(FLoadBarTimer, &QTimer::timeout, this, [this] {
+    if (IsLoading()) pnlLoading->setVisible(true);
+  });
+}
 
 // The grid reads only the memory table, whose fields are copies: the data object can go before
-// the inherited destruction unbinds the grid.
-TqelFrmCommonDOList::~TqelFrmCommonDOList() = default;
+// the inherited destruction unbinds the grid. A load is stopped first: its worker uses the data
+// object.
+TqelFrmCommonDOList::~TqelFrmCommonDOList() {
+  FLoader.reset();
+}
+
+void TqelFrmCommonDOList::CreateControls() {
+  TqelFrmCommonDataList::CreateControls();
+  // Enabled only while a load runs, so Esc keeps its meaning for the window otherwise.
+  FStopShortcut = new QShortcut(QKeySequence(Qt::Key_Escape), FgrdMain);
+  FStopShortcut->setContext(Qt::WidgetShortcut);
+  FStopShortcut->setEnabled(false);
+  connect(FStopShortcut, &QShortcut::activated, this, [this] { StopLoad(); });
+}
+
+void TqelFrmCommonDOList::closeEvent(QCloseEvent* AEvent) {
+  StopLoad();
+  TqelFrmCommonDataList::closeEvent(AEvent);
+}
 
 TqelAppServiceProviderDB* TqelFrmCommonDOList::ASP() const {
   return AppServiceProviderDB();
@@ -46,10 +108,113 @@ void TqelFrmCommonDOList::ResetFilter() {
 void TqelFrmCommonDOList::FillMemTable() {
   TqelFrmCommonDataList::FillMemTable();
   if (!FDOMain) return;
-  FDOMain->Refresh();
-  // The grid shows the table, not the data object: moving the rows keeps a large result in
-  // memory once.
-  FDOMain->DataMoveToDataset(*FDatMain);
+  // The columns exist before the rows, so the grid binds to them now.
+  FDatMain->Close();
+  FDOMain->DODef().ActiveView()->CreateDatasetStructure(*FDatMain);
+  FDatMain->Open();
+  FLoadColumns.resize(static_cast<size_t>(FDatMain->FieldCount()));
+  std::iota(FLoadColumns.begin(), FLoadColumns.end(), 0);
+  FPendingKey = Variant::Null();
+  FLastLoadedKey = Variant::Null();
+  FLoadedOutOfOrder = false;
+  // The grid shows the table, not the data object: the rows move from the result into parts
+  // and from there into the table, so a large result is held in memory once.
+  FLoader = std::make_unique<TqelListLoader>(*FDOMain);
+  FLoadTimer->start();
+  FLoadBarTimer->start();
+  if (FStopShortcut) FStopShortcut->setEnabled(true);
+  lblLoading->setText(QStringLiteral("Lädt …"));
+}
+
+void TqelFrmCommonDOList::TakeLoadedRows() {
+  if (!FLoader) return;
+  // Read before taking: the parts taken after the worker finished are all there are.
+  const bool finished = FLoader->Finished();
+  for (std::unique_ptr<TqelMemTable>& part : FLoader->TakeParts()) AppendPart(*part);
+  // A handler of the grid's new rows may have stopped the load (or refreshed) meanwhile.
+  if (!FLoader) return;
+  lblLoading->setText(
+      QStringLiteral("Lädt … %1 Datensätze").arg(QLocale().toString(FgrdMain->NodeCount())));
+  if (finished) EndLoad();
+}
+
+void TqelFrmCommonDOList::AppendPart(TqelMemTable& APart) {
+  std::vector<Variant> keys;
+  keys.reserve(static_cast<size_t>(APart.RecordCount()));
+  const TField* key = APart.FieldByName(FPKName);
+  for (APart.First(); !APart.Eof(); APart.Next()) {
+    keys.push_back(key->Value());
+    if (VarIsAssigned(FLastLoadedKey) && CompareFieldValues(keys.back(), FLastLoadedKey) < 0)
+      FLoadedOutOfOrder = true;
+    FLastLoadedKey = keys.back();
+  }
+  // Into the table before the grid: a node's cells are looked up there when painted.
+  APart.First();
+  FDatMain->TakeRows(APart, FLoadColumns);
+  const TqelNode first = FgrdMain->NodeCount();
+  FgrdMain->AddChildren(keys);
+  if (VarIsAssigned(FPendingKey)) {
+    for (size_t i = 0; i < keys.size(); ++i) {
+      if (VarEquals(keys[i], FPendingKey)) {
+        FPendingKey = Variant::Null();
+        FocusNode(first + static_cast<TqelNode>(i));
+        break;
+      }
+    }
+  }
+  // The first rows are focused as a refresh focuses them.
+  if (first == 0 && FgrdMain->FocusedNode() == kNoNode) FocusNode(FgrdMain->FirstNode());
+}
+
+void TqelFrmCommonDOList::EndLoad() {
+  FLoadTimer->stop();
+  FLoadBarTimer->stop();
+  pnlLoading->setVisible(false);
+  if (FStopShortcut) FStopShortcut->setEnabled(false);
+  std::unique_ptr<TqelListLoader> loader = std::move(FLoader);
+  loader->Stop();
+  const std::exception_ptr error = loader->Error();
+  std::exception_ptr appendError;
+  try {
+    for (std::unique_ptr<TqelMemTable>& part : loader->TakeParts()) AppendPart(*part);
+    if (FLoadedOutOfOrder) {
+      // The grid shows the rows in key order, as the table keeps them.
+      const Variant focused = PKValue();
+      ActionDisplay();
+      TqelFrmCommonDataList::SetPKValue(focused);
+    }
+  } catch (...) {
+    appendError = std::current_exception();
+  }
+  FPendingKey = Variant::Null();
+  emit LoadFinished();
+  const std::exception_ptr failure = error ? error : appendError;
+  if (!failure) return;
+  if (FWaiting > 0)
+    FWaitError = failure;
+  else
+    RunGuarded([&failure] { std::rethrow_exception(failure); });
+}
+
+void TqelFrmCommonDOList::WaitForLoad() {
+  if (!FLoader) return;
+  ++FWaiting;
+  while (FLoader)
+    QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
+  --FWaiting;
+  if (FWaitError) std::rethrow_exception(std::exchange(FWaitError, nullptr));
+}
+
+void TqelFrmCommonDOList::StopLoad() {
+  if (!FLoader) return;
+  FLoader->Stop();
+  EndLoad();
+}
+
+void TqelFrmCommonDOList::SetPKValue(const Variant& AValue) {
+  FPendingKey = Variant::Null();
+  TqelFrmCommonDataList::SetPKValue(AValue);
+  if (FLoader && VarIsAssigned(AValue) && !VarEquals(PKValue(), AValue)) FPendingKey = AValue;
 }
 
 void TqelFrmCommonDOList::DeleteCurrent() {

@@ -1,16 +1,24 @@
 #pragma once
 // The data-object list: a data list whose rows come from a data object, created through the
 // process-wide data-object manager on the main connection. A refresh clears and applies the
-// filters, refreshes the data object and copies its rows into the memory table.
+// filters and starts a load in the background: a worker thread refreshes the data object and
+// hands its rows over in parts, which the list moves into the memory table and the grid while
+// the window keeps answering. A load that takes a while shows a bar with the rows so far and
+// a button (or Esc in the grid) that stops it.
 
+#include <exception>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dataobject/qelDataObject.h"
 #include "forms/qelFCommonDataList.h"
 
+class QPushButton;
+class QTimer;
 class TqelAppServiceProviderDB;
 class TqelDALConnection;
+class TqelListLoader;
 
 // A data object of ADOClass made by the registered database provider's data-object manager on
 // its main connection; the caller owns it. Raises EqelException (raising object ARaiser, text
@@ -34,8 +42,21 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   TqelAppServiceProviderDB* ASP() const;
   // The provider's main connection, or null.
   TqelDALConnection* Connection() const;
-  // The list's data object (owned by the form), or null until a descendant created it.
+  // The list's data object (owned by the form), or null until a descendant created it. While
+  // a load runs it belongs to the load's worker: stop the load before using it.
   TqelDataObject* DOMain() const { return FDOMain.get(); }
+
+  bool IsLoading() const override { return FLoader != nullptr; }
+  void WaitForLoad() override;
+  void StopLoad() override;
+  // As inherited; during a load a key not arrived yet is focused when its row arrives (when the
+  // load ends without it, the focus stays as it is).
+  void SetPKValue(const Variant& AValue) override;
+
+  // The bar shown while a load takes longer than a moment: rows so far and a stop button.
+  QFrame* pnlLoading = nullptr;
+  QLabel* lblLoading = nullptr;
+  QPushButton* btnLoadStop = nullptr;
 
  protected:
   // Frees a previous data object, creates one of ADOClass through the provider's data-object
@@ -46,8 +67,12 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
 
   // The inherited step, then the data object's filters are cleared.
   void ResetFilter() override;
-  // Refreshes the data object and copies its rows into the memory table.
+  // Rebuilds the memory table's columns from the data object's view and starts the load of its
+  // rows; they arrive while the event loop runs.
   void FillMemTable() override;
+  // The inherited controls; Esc in the grid stops a load.
+  void CreateControls() override;
+  void closeEvent(QCloseEvent* AEvent) override;
   // The inherited step, then the data object deletes the row of PKValue; raises
   // EqelDOFetchCountMismatch when that key does not load exactly one row.
   void DeleteCurrent() override;
@@ -56,4 +81,24 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   void PrepareEditForm(TqelFrmCommonEdit* AEditForm) override;
 
   std::unique_ptr<TqelDataObject> FDOMain;
+
+ private:
+  // Moves the parts that arrived into the table and the grid; ends the load when it is done.
+  void TakeLoadedRows();
+  // Appends the rows of APart (which it leaves empty) to the table and their nodes to the grid.
+  void AppendPart(TqelMemTable& APart);
+  // The load's end: the last parts, the final order and focus, LoadFinished, the error.
+  void EndLoad();
+
+  // Declared after FDOMain: goes first, so the worker never outlives its data object.
+  std::unique_ptr<TqelListLoader> FLoader;
+  QTimer* FLoadTimer = nullptr;     // takes arrived rows while a load runs
+  QTimer* FLoadBarTimer = nullptr;  // shows pnlLoading when a load takes a while
+  QShortcut* FStopShortcut = nullptr;
+  std::vector<int> FLoadColumns;  // table column i takes part column i
+  Variant FPendingKey;            // a key to focus when its row arrives
+  Variant FLastLoadedKey;
+  bool FLoadedOutOfOrder = false;  // rows came out of key order: nodes are sorted at the end
+  int FWaiting = 0;                // nested WaitForLoad calls
+  std::exception_ptr FWaitError;   // a load's failure for the waiting caller
 };

@@ -202,6 +202,7 @@ TqelVirtualTreeColumn* TqelFrmCommonList::AddColumn(const std::string& ACaption,
 }
 
 void TqelFrmCommonList::ActionRefresh() {
+  StopLoad();
   TqelWaitCursor wait;
   ResetFilter();
   ApplyFilter();
@@ -223,6 +224,7 @@ void TqelFrmCommonList::ActionDisplay() {
 }
 
 void TqelFrmCommonList::ActionEdit(TqelEditMode AEditMode) {
+  StopLoad();
   const TfrmCommonClass* hostClass = GetEditHostClass();
   if (!hostClass || !hostClass->InheritsFrom(TqelFrmCommonEditHost::StaticClassInfo()))
     throw EqelException(this,
@@ -250,6 +252,7 @@ void TqelFrmCommonList::ActionEdit(TqelEditMode AEditMode) {
 }
 
 void TqelFrmCommonList::ActionDelete() {
+  StopLoad();
   DeleteCurrent();
   ActionRefresh();
 }

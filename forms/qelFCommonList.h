@@ -28,22 +28,34 @@ class TqelFrmCommonList : public TfrmCommon {
   virtual Variant PKValue() = 0;
   virtual void SetPKValue(const Variant& AValue) = 0;
 
-  // Reloads the rows (ResetFilter, ApplyFilter, LoadData, AfterLoadData, ActionDisplay) and
-  // focuses the first row when no row is focused. Errors propagate; one raised before the
-  // display leaves the grid's nodes as they were.
+  // Stops a running load, reloads the rows (ResetFilter, ApplyFilter, LoadData, AfterLoadData,
+  // ActionDisplay) and focuses the first row when no row is focused. Errors propagate; one raised
+  // before the display leaves the grid's nodes as they were.
   void ActionRefresh();
   // Rebuilds the grid's nodes from the loaded rows (FillGrid).
   void ActionDisplay();
-  // Opens the edit host modally for the focused row (browse, edit) or a new row, then reloads
-  // and focuses the row of the key the host holds. Raises EqelException when the list names no
-  // edit host or edit form class; the host is freed however it ends.
+  // Stops a running load, opens the edit host modally for the focused row (browse, edit) or a
+  // new row, then reloads and focuses the row of the key the host holds (when it arrives). Raises
+  // EqelException when the list names no edit host or edit form class; the host is freed however it
+  // ends.
   void ActionEdit(TqelEditMode AEditMode);
-  // Deletes the focused row (DeleteCurrent) and reloads; no confirmation is asked.
+  // Stops a running load, deletes the focused row (DeleteCurrent) and reloads; no confirmation
+  // is asked.
   void ActionDelete();
   // Whether the list names an edit host and an edit form class. Only then do double-click and
   // Return on a row edit it, Insert adds a row and Delete deletes the focused row after asking,
   // and the grid's pop-up menu offers these actions.
   bool CanEdit();
+
+  // Loading in the background (the data-object list loads so): while IsLoading the grid grows
+  // as rows arrive; LoadFinished is emitted when the rows are complete or the load was stopped.
+  // The base loads synchronously and never loads in the background.
+  virtual bool IsLoading() const { return false; }
+  // Processes events until the running load ends; raises what failed in it. Returns at once
+  // when no load runs.
+  virtual void WaitForLoad() {}
+  // Ends the running load: the rows so far stay and their count is final.
+  virtual void StopLoad() {}
 
   // The grid (owned by the form through pnlMain).
   TqelVirtualTreeview* Grid() const { return FgrdMain; }
@@ -64,6 +76,9 @@ class TqelFrmCommonList : public TfrmCommon {
   QAction* actNew = nullptr;
   QAction* actDelete = nullptr;
   QMenu* mnuPopGridMain = nullptr;
+
+ signals:
+  void LoadFinished();
 
  protected:
   // The grid class to create; by default TqelVirtualTreeview.

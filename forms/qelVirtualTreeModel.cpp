@@ -44,6 +44,16 @@ int TqelVirtualTreeModel::AddNode(Variant AData) {
   return row;
 }
 
+void TqelVirtualTreeModel::AddNodes(std::vector<Variant> AData) {
+  if (AData.empty()) return;
+  const int first = NodeCount();
+  const int last = first + static_cast<int>(AData.size()) - 1;
+  if (FUpdateCount == 0) beginInsertRows(QModelIndex(), first, last);
+  FNodes.insert(FNodes.end(), std::make_move_iterator(AData.begin()),
+                std::make_move_iterator(AData.end()));
+  if (FUpdateCount == 0) endInsertRows();
+}
+
 void TqelVirtualTreeModel::ClearNodes() {
   if (FUpdateCount == 0) beginResetModel();
   FNodes.clear();

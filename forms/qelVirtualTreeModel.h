@@ -27,6 +27,8 @@ class TqelVirtualTreeModel : public QAbstractTableModel {
   const Variant& NodeData(int ANode) const { return FNodes[static_cast<size_t>(ANode)]; }
   // Appends a node holding AData and returns its position.
   int AddNode(Variant AData);
+  // Appends one node per value, announced to the view as one insertion.
+  void AddNodes(std::vector<Variant> AData);
   // Removes every node (their values go with them).
   void ClearNodes();
   // Between BeginUpdate and EndUpdate node changes are announced to the view once, at the end:

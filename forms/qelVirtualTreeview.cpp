@@ -79,6 +79,10 @@ TqelNode TqelVirtualTreeview::AddChild(Variant AData) {
   return FModel->AddNode(std::move(AData));
 }
 
+void TqelVirtualTreeview::AddChildren(std::vector<Variant> AData) {
+  FModel->AddNodes(std::move(AData));
+}
+
 Variant* TqelVirtualTreeview::NodeData(TqelNode ANode) {
   if (ANode < 0 || ANode >= NodeCount()) return nullptr;
   return &FModel->NodeData(ANode);

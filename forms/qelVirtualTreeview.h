@@ -52,6 +52,8 @@ class TqelVirtualTreeview : public QTreeView, public TObject {
   int NodeCount() const;
   TqelNode FirstNode() const { return NodeCount() > 0 ? 0 : kNoNode; }
   TqelNode AddChild(Variant AData = Variant());
+  // Appends one node per value; the view lays them out once.
+  void AddChildren(std::vector<Variant> AData);
   Variant* NodeData(TqelNode ANode);
   // Removes all nodes.
   void Clear();

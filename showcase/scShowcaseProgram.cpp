@@ -58,6 +58,12 @@ void WaitExposed(QWidget& AWindow) {
 // Opens the edit form of the object list's focused row, as Return on the row does, saves a
 // picture of its modal window into AFile and closes it with Cancel. False when no window was
 // shown or the picture could not be written.
+// Waits until every list of the container has loaded its rows: a picture shows them all.
+void WaitForLists(TfrmLibFormMainContainer& AContainer) {
+  for (const auto& page : AContainer.FormList())
+    if (auto* list = dynamic_cast<TqelFrmCommonList*>(page->Form())) list->WaitForLoad();
+}
+
 bool SaveEditFormScreenshot(TfrmLibFormMainContainer& AContainer, const std::string& AFile) {
   for (const auto& page : AContainer.FormList()) {
     auto* list = dynamic_cast<TfrmObjectList*>(page->Form());
@@ -75,6 +81,7 @@ bool SaveEditFormScreenshot(TfrmLibFormMainContainer& AContainer, const std::str
       if (auto* dialog = qobject_cast<QDialog*>(window.data())) dialog->reject();
     });
     list->ActionEdit(TqelEditMode::emEdit);
+    list->WaitForLoad();  // the list reloads after its edit form closed
     return *saved;
   }
   return false;
@@ -90,6 +97,7 @@ std::vector<std::string> ShowcaseSaveScreenshots(TfrmLibFormMain& AMain, const s
   QTabWidget* pages = container->pgcMain;
   for (int i = 0; i < pages->count(); ++i) {
     container->ActivateContainer(pages->widget(i));
+    WaitForLists(*container);
     Settle();
     const std::string file =
         (std::filesystem::path(ADir) /

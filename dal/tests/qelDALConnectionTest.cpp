@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <thread>
 
 #include "dal/tests/qelDALTestConnectionSupport.h"
 #include "platform/db/DataSet.h"
@@ -142,6 +143,44 @@ TEST_F(ConnectionTest, NestedLevelsOnlyMoveTheCounter) {
   EXPECT_EQ(Conn->TranStartCount(), 0);
   EXPECT_FALSE(Conn->ActualKeepConnection());
   EXPECT_EQ(Conn->Log, (Log{"TranRollbackExecute", "KeepConnectionApply(false)"}));
+}
+
+// Background work: a statement or transaction of another thread stops it first; the worker's
+// own statements do not.
+TEST_F(ConnectionTest, OtherThreadsStopTheBackgroundWorkBeforeTheirStatements) {
+  const struct {
+    const char* Name;
+    std::function<void(TqelDALConnection&)> Use;
+  } uses[] = {{"RunStatement", [](TqelDALConnection& C) { C.RunStatement([] {}); }},
+              {"TranStart", [](TqelDALConnection& C) {
+                 C.TranStart();
+                 C.TranCommit();
+               }}};
+  for (const auto& use : uses) {
+    int stops = 0;
+    int workerStops = -1;
+    std::thread worker([&] {
+      // Set up from the worker's side: it is the one thread the stop does not concern.
+      const std::thread::id self = std::this_thread::get_id();
+      Conn->SetBackgroundWork(
+          [&, self] {
+            ++stops;
+            Conn->ClearBackgroundWork(self);
+          },
+          self);
+      // Clearing for another worker leaves this one's in place.
+      Conn->ClearBackgroundWork(std::thread::id());
+      use.Use(*Conn);
+      workerStops = stops;
+    });
+    worker.join();
+    EXPECT_EQ(workerStops, 0) << use.Name;
+    use.Use(*Conn);
+    EXPECT_EQ(stops, 1) << use.Name;
+    // Cleared by the stop: the next statement runs without it.
+    use.Use(*Conn);
+    EXPECT_EQ(stops, 1) << use.Name;
+  }
 }
 
 TEST_F(ConnectionTest, CommitAndRollbackWithoutTransactionChangeNothing) {

@@ -170,6 +170,7 @@ TEST_F(qelFCommonDOListTest, RefreshShowsTheDataObjectsRowsInKeyOrderWithTheirLa
   EXPECT_EQ(list->Grid()->NodeCount(), 0);
 
   list->ActionRefresh();
+  list->WaitForLoad();
   const int count = Value("select count(*) from OBJ_OBJECT").AsInteger();
   ASSERT_EQ(list->Grid()->NodeCount(), count);
   ASSERT_GT(count, 1);
@@ -192,6 +193,7 @@ TEST_F(qelFCommonDOListTest, RefreshShowsTheDataObjectsRowsInKeyOrderWithTheirLa
 TEST_F(qelFCommonDOListTest, FiltersApplyPerRefreshAndPKValueFocusesARow) {
   auto list = Show<TObjectList>();
   list->ActionRefresh();
+  list->WaitForLoad();
   const int all = list->Grid()->NodeCount();
   const int last = Value("select max(ID) from OBJ_OBJECT").AsInteger();
   list->SetPKValue(last);
@@ -200,12 +202,14 @@ TEST_F(qelFCommonDOListTest, FiltersApplyPerRefreshAndPKValueFocusesARow) {
 
   list->Filter = [last](TqelDataObject& ADO) { ADO.FilterAdd("Obj_ID", Variant(last)); };
   list->ActionRefresh();
+  list->WaitForLoad();
   ASSERT_EQ(list->Grid()->NodeCount(), 1);
   EXPECT_EQ(list->PKValue().AsInteger(), last);
 
   // The previous refresh's filter is cleared before the next one applies its own.
   list->Filter = nullptr;
   list->ActionRefresh();
+  list->WaitForLoad();
   EXPECT_EQ(list->Grid()->NodeCount(), all);
   EXPECT_TRUE(Errors.Messages().empty());
 }
@@ -228,11 +232,13 @@ TEST_F(qelFCommonDOListTest, ListWithoutItsDataObjectShowsTheErrorAndEveryRefres
 TEST_F(qelFCommonDOListTest, DeleteRemovesTheFocusedRowFromTheDatabaseAndReloads) {
   auto list = Show<TDayList>();
   list->ActionRefresh();
+  list->WaitForLoad();
   const int count = list->Grid()->NodeCount();
   ASSERT_GT(count, 2);
   const Variant second = *list->NodeKey(1);
   list->SetPKValue(second);
   list->ActionDelete();
+  list->WaitForLoad();
   EXPECT_EQ(list->Grid()->NodeCount(), count - 1);
   EXPECT_EQ(Value("select count(*) from CAL_DAY where ID = " + second.AsString()).AsInteger(), 0);
   // The focus went back to the first row; the deleted key is nowhere.

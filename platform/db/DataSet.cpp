@@ -461,7 +461,12 @@ int TDataSet::TakeRows(TDataSet& ASource, const std::vector<int>& AColumns) {
   return CopyRows(ASource, AColumns, true);
 }
 
-int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool ATake) {
+int TDataSet::TakeRows(TDataSet& ASource, const std::vector<int>& AColumns, size_t AMaxRows) {
+  return CopyRows(ASource, AColumns, true, AMaxRows);
+}
+
+int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool ATake,
+                       size_t AMaxRows) {
   if (&ASource == this)
     throw EDatabaseError("Eine Datenmenge kann nicht an sich selbst angehängt werden");
   CheckBrowseMode();
@@ -486,10 +491,21 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
   const size_t before = FRows.size();
   const size_t start = static_cast<size_t>(ASource.FCurrent);
   size_t from = start;
+  bool partial = false;  // the take stopped at AMaxRows with rows left in the source
+  const size_t held = ASource.FRows.size();  // rows taken beyond these came from the cursor
   // Both cursors are settled however the copy ends: what was appended stays.
   auto settle = [&](bool AComplete) {
     if (ASource.FFetchFailure) {
       // The source dropped its rows when its fetch failed; there is no cursor to set.
+    } else if (ATake && partial) {
+      // The rows taken leave the buffer; the first row not taken is current for the next take.
+      ASource.FRows.erase(
+          ASource.FRows.begin() + static_cast<std::ptrdiff_t>(start),
+          ASource.FRows.begin() + static_cast<std::ptrdiff_t>(std::min(from, held)));
+      ASource.FOrderedCount = std::min(ASource.FOrderedCount, start);
+      ASource.SetCurrent(static_cast<int>(start));
+      ASource.FBOF = false;
+      ASource.FEOF = false;
     } else if (ATake) {
       // The source keeps only the rows before the first one taken.
       ASource.FRows.resize(start);
@@ -511,6 +527,11 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
   // buffer, so they are never held twice.
   TRow fetched;
   auto nextRow = [&]() -> TRow* {
+    if (from - start == AMaxRows) {
+      // The next row waits in the source's buffer, where the next take finds it.
+      partial = from < ASource.FRows.size() || ASource.FetchNext();
+      return nullptr;
+    }
     if (from < ASource.FRows.size()) return &ASource.FRows[from].Values;
     if (!ATake) return ASource.FetchNext() ? &ASource.FRows[from].Values : nullptr;
     if (ASource.FFetchedAll) return nullptr;

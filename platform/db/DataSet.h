@@ -106,6 +106,10 @@ class TDataSet : public TObject {
   // twice. Afterwards, also after a failure, the source holds only the rows before its current
   // row and stands at its end (EOF, the last of those rows current).
   int TakeRows(TDataSet& ASource, const std::vector<int>& AColumns);
+  // As TakeRows, but at most AMaxRows rows: when more follow, the source keeps the rows before
+  // the first one taken and the next row not taken (read from its cursor when needed), which is
+  // its current row, so the next call goes on from there; otherwise it ends as TakeRows does.
+  int TakeRows(TDataSet& ASource, const std::vector<int>& AColumns, size_t AMaxRows);
 
   // Makes the first row whose column AFieldName equals AValue exactly (texts case-sensitive,
   // no partial match) the current row; false leaves the cursor alone. Raises EDatabaseError for
@@ -187,7 +191,8 @@ class TDataSet : public TObject {
   void NextSlow();
   void NextReplacing();                               // NextSlow of a unidirectional dataset
   void CheckNotPassed(const char* AOperation) const;  // raises once a row was passed
-  int CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool ATake);
+  int CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool ATake,
+               size_t AMaxRows = SIZE_MAX);
   void FieldsChanged();  // the field list grew or shrank (the dataset is closed)
   // Rows sit wherever the heap put them: asking for the values of a row a few steps ahead
   // lets a walk with Next overlap the memory waits of several rows.

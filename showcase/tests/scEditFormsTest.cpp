@@ -151,6 +151,7 @@ class scEditForms : public ::testing::Test {
     list->show();
     EXPECT_TRUE(QTest::qWaitForWindowActive(list.get()));
     list->ActionRefresh();
+    list->WaitForLoad();
     FocusGrid(*list);
     return list;
   }
@@ -224,6 +225,7 @@ TEST_F(scEditForms, AddEditAndDeleteAnObjectKeepsUmlautsAndLineBreaksByteForByte
     QTest::keyClick(AForm.edtName, Qt::Key_Return);
   });
   QTest::keyClick(list->Grid(), Qt::Key_Insert);
+  list->WaitForLoad();
   ASSERT_TRUE(Errors.empty()) << Errors.front();
   ASSERT_EQ(Count("OBJ_OBJECT"), before + 1);
   const int id = Value("select ID from OBJ_OBJECT where NUMBER = 'T-0001'").AsInteger();
@@ -246,6 +248,7 @@ TEST_F(scEditForms, AddEditAndDeleteAnObjectKeepsUmlautsAndLineBreaksByteForByte
   const QModelIndex row = list->Grid()->Model().index(list->Grid()->FocusedNode(), 1);
   const QRect cell = list->Grid()->visualRect(row);
   DoubleClick(list->Grid()->viewport(), cell.center());
+  list->WaitForLoad();
   ASSERT_TRUE(Errors.empty()) << Errors.front();
   EXPECT_EQ(ObjectRow(id), "DL|T-0001|" + renamed + "|" + description + "|ERM");
   EXPECT_EQ(list->PKValue().AsInteger(), id);
@@ -255,11 +258,13 @@ TEST_F(scEditForms, AddEditAndDeleteAnObjectKeepsUmlautsAndLineBreaksByteForByte
   FocusGrid(*list);
   WhenAsked(QMessageBox::No, &question);
   QTest::keyClick(list->Grid(), Qt::Key_Delete);
+  list->WaitForLoad();
   EXPECT_EQ(question, "Den ausgewählten Datensatz löschen?");
   EXPECT_EQ(Count("OBJ_OBJECT where ID = " + std::to_string(id)), 1);
   FocusGrid(*list);
   WhenAsked(QMessageBox::Yes, &question);
   QTest::keyClick(list->Grid(), Qt::Key_Delete);
+  list->WaitForLoad();
   EXPECT_EQ(Count("OBJ_OBJECT where ID = " + std::to_string(id)), 0);
   EXPECT_EQ(Count("OBJ_OBJECT"), before);
   EXPECT_TRUE(Errors.empty()) << Errors.front();
@@ -279,6 +284,7 @@ TEST_F(scEditForms, NewInventoryObjectIsWrittenAsTwoRowsAndDeletedWithBoth) {
     ClickOK(AForm);
   });
   QTest::keyClick(list->Grid(), Qt::Key_Insert);
+  list->WaitForLoad();
   ASSERT_TRUE(Errors.empty()) << Errors.front();
   ASSERT_EQ(Count("OBJ_OBJECT"), objects + 1);
   ASSERT_EQ(Count("OBJ_INVENTORY"), inventory + 1);
@@ -297,6 +303,7 @@ TEST_F(scEditForms, NewInventoryObjectIsWrittenAsTwoRowsAndDeletedWithBoth) {
     ClickOK(AForm);
   });
   QTest::keyClick(list->Grid(), Qt::Key_Return);
+  list->WaitForLoad();
   EXPECT_EQ(
       Value("select NUMBER_SERIAL from OBJ_INVENTORY where ID = " + std::to_string(id)).AsString(),
       "SN-43");
@@ -305,6 +312,7 @@ TEST_F(scEditForms, NewInventoryObjectIsWrittenAsTwoRowsAndDeletedWithBoth) {
   FocusGrid(*list);
   WhenAsked(QMessageBox::Yes, &question);
   QTest::keyClick(list->Grid(), Qt::Key_Delete);
+  list->WaitForLoad();
   EXPECT_EQ(question, "Den ausgewählten Datensatz löschen?");
   EXPECT_EQ(Count("OBJ_OBJECT"), objects);
   EXPECT_EQ(Count("OBJ_INVENTORY"), inventory);
@@ -325,6 +333,7 @@ TEST_F(scEditForms, NewInventoryObjectWithoutSerialNumberIsWrittenWhole) {
     ClickOK(AForm);
   });
   QTest::keyClick(list->Grid(), Qt::Key_Insert);
+  list->WaitForLoad();
   ASSERT_TRUE(Errors.empty()) << Errors.front();
   EXPECT_EQ(Count("OBJ_OBJECT"), objects + 1);
   EXPECT_EQ(Count("OBJ_INVENTORY"), inventory + 1);
@@ -398,6 +407,7 @@ TEST_P(scEditFormsRefused, ShowsTheErrorKeepsTheTypedValuesAndWritesOnceCorrecte
     ClickOK(AForm);
   });
   list->ActionEdit(c.New ? TqelEditMode::emNew : TqelEditMode::emEdit);
+  list->WaitForLoad();
   EXPECT_TRUE(stayedOpen);
   ASSERT_EQ(Errors.size(), 1u);
   if (c.New) {
@@ -458,6 +468,7 @@ TEST_F(scEditForms, CancelAndEscWriteNothing) {
     QTest::mouseClick(HostOf(AForm).btnCancel, Qt::LeftButton);
   });
   list->ActionEdit(TqelEditMode::emEdit);
+  list->WaitForLoad();
   EXPECT_EQ(ObjectRow(id), row);
   EXPECT_EQ(list->PKValue().AsInteger(), id);
   // A new row, filled completely and left with Esc.
@@ -468,6 +479,7 @@ TEST_F(scEditForms, CancelAndEscWriteNothing) {
     QTest::keyClick(AForm.edtName, Qt::Key_Escape);
   });
   list->ActionEdit(TqelEditMode::emNew);
+  list->WaitForLoad();
   EXPECT_EQ(Count("OBJ_OBJECT"), objects);
   // The list focuses the row it had before.
   EXPECT_EQ(list->PKValue().AsInteger(), id);
@@ -495,6 +507,7 @@ TEST_F(scEditForms, BrowseShowsTheRowReadOnlyAndWritesNothing) {
     ClickOK(AForm);
   });
   list->ActionEdit(TqelEditMode::emBrowse);
+  list->WaitForLoad();
   EXPECT_EQ(ObjectRow(id), row);
   EXPECT_EQ(
       Value("select NUMBER_SERIAL from OBJ_INVENTORY where ID = " + std::to_string(id)).AsString(),
@@ -527,6 +540,7 @@ TEST_F(scEditForms, TabWalksTopToBottomAndKeysAreNotOffered) {
       QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
     });
     list->ActionEdit(TqelEditMode::emEdit);
+    list->WaitForLoad();
     EXPECT_EQ(visited, expected);
   }
   EXPECT_TRUE(Errors.empty()) << Errors.front();
@@ -625,6 +639,7 @@ TEST_F(scEditFormsConflict, ChangedRowIsToldAndLoadedAgainKeepingWhatWasTyped) {
     ClickOK(AForm);
   });
   list->ActionEdit(TqelEditMode::emEdit);
+  list->WaitForLoad();
   EXPECT_TRUE(stayedOpen);
   EXPECT_TRUE(Errors.empty()) << Errors.front();
   EXPECT_EQ(ObjectRow(id), type + "|T-MEIN|Mein Name – Maß|" + theirDescription + "|NST");
@@ -670,6 +685,7 @@ TEST_F(scEditFormsConflict, DeletedRowIsToldAsErrorAndNothingIsWritten) {
     QTest::mouseClick(HostOf(AForm).btnCancel, Qt::LeftButton);
   });
   list->ActionEdit(TqelEditMode::emEdit);
+  list->WaitForLoad();
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(Count("OBJ_OBJECT"), objects - 1);
 }
@@ -706,6 +722,7 @@ TEST_F(scEditFormsConflict, RowHeldByAnotherUserIsToldAndTheNextOKFindsTheirChan
     QTest::mouseClick(HostOf(AForm).btnCancel, Qt::LeftButton);
   });
   list->ActionEdit(TqelEditMode::emEdit);
+  list->WaitForLoad();
   EXPECT_TRUE(stayedOpen);
   EXPECT_EQ(ObjectRow(id), afterTheirs);
   EXPECT_NE(afterTheirs.find("|Name des anderen|"), std::string::npos) << afterTheirs;
@@ -746,6 +763,7 @@ TEST_F(scEditFormsConflict, ARowLoadedAgainAfterAFailedSaveStillTellsTheirChange
     stayedOpen = AForm.isVisible();
   });
   list->ActionEdit(TqelEditMode::emEdit);
+  list->WaitForLoad();
   EXPECT_FALSE(stayedOpen);
   const std::string row = ObjectRow(id);
   EXPECT_NE(row.find("|T-FREI|Mein Name|Text des anderen|"), std::string::npos) << row;

@@ -87,6 +87,7 @@ class scShowcase : public ::testing::Test {
     Main->show();
     ASSERT_TRUE(QTest::qWaitForWindowExposed(Main.get()));
     ASSERT_NE(Main->FrmContainer(), nullptr);
+    WaitForLists();
   }
   void TearDown() override {
     Main.reset();
@@ -99,10 +100,16 @@ class scShowcase : public ::testing::Test {
   T* Page(int AIndex) const {
     return dynamic_cast<T*>(Main->FrmContainer()->FormList().at(AIndex)->Form());
   }
-  // Brings a page to the front as the user does, by choosing its tab.
+  // Brings a page to the front as the user does, by choosing its tab, and waits for its rows.
   void Choose(int AIndex) {
     Pages().setCurrentIndex(AIndex);
     QApplication::processEvents();
+    WaitForLists();
+  }
+  // Waits until every list page has loaded its rows (they load in the background).
+  void WaitForLists() {
+    for (const auto& page : Main->FrmContainer()->FormList())
+      if (auto* list = dynamic_cast<TqelFrmCommonList*>(page->Form())) list->WaitForLoad();
   }
   static std::string Cell(TqelFrmCommonList& AList, int ARow, int AColumn) {
     TqelVirtualTreeModel& model = AList.Grid()->Model();
@@ -119,6 +126,7 @@ class scShowcase : public ::testing::Test {
     AEdit->setFocus();
     QApplication::processEvents();
     QTest::keyClick(AEdit, Qt::Key_Return);
+    WaitForLists();
   }
 
   std::vector<std::string> Errors;
@@ -237,6 +245,7 @@ TEST_F(scShowcase, VatDatesShowFourDigitYearsAndTheDefinitionsFormatUnderAnyLoca
     EXPECT_EQ(vat->edtFilterDueDate->text().toStdString(), today) << name;
     vat->edtFilterDueDate->clear();
     vat->ActionRefresh();
+    vat->WaitForLoad();
     // The first regular rate of the sample data: 1 January to 30 June 1968.
     int row = 0;
     while (row < vat->Grid()->NodeCount() && Cell(*vat, row, 2) != "01.01.1968") ++row;

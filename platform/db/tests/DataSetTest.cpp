@@ -635,6 +635,44 @@ TEST(DataSetTest, TakeRowsStoresWhatAppendRowsStoresAndLeavesTheSourceWithoutThe
   EXPECT_EQ(Names(mixed), "1;");
 }
 
+TEST(DataSetTest, TakeRowsInPartsHandsOverEveryRowOnceAndFetchesOnlyWhatItTakes) {
+  // Parts of these sizes from a cursor of 10 rows: each part goes on where the last ended.
+  const struct {
+    size_t Part;
+    std::vector<int> Counts;
+  } cases[] = {{1, {1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0}},
+               {3, {3, 3, 3, 1}},
+               {5, {5, 5, 0}},
+               {10, {10, 0}},
+               {64, {10}}};
+  for (const auto& c : cases) {
+    TCountingCursor cursor(10);
+    cursor.Open();
+    std::string taken;
+    std::vector<int> counts;
+    int total = 0;
+    for (;;) {
+      TClientDataSet part;
+      part.FieldDefs().Add("N", TFieldType::ftInteger);
+      part.CreateDataSet();
+      cursor.First();
+      const int count = part.TakeRows(cursor, {0}, c.Part);
+      counts.push_back(count);
+      total += count;
+      EXPECT_EQ(part.RecordCount(), count) << c.Part;
+      for (part.First(); !part.Eof(); part.Next()) taken += part.Fields()[0]->AsString() + ";";
+      if (static_cast<size_t>(count) < c.Part) break;
+      // The next row waits as the source's current row (or the end was found): no row is
+      // fetched ahead of it.
+      EXPECT_EQ(cursor.Fetches, total + 1) << c.Part;
+    }
+    EXPECT_EQ(counts, c.Counts) << c.Part;
+    EXPECT_EQ(taken, "1;2;3;4;5;6;7;8;9;10;") << c.Part;
+    EXPECT_TRUE(cursor.Eof()) << c.Part;
+    EXPECT_EQ(cursor.RecordCount(), 0) << c.Part;
+  }
+}
+
 TEST(DataSetTest, AppendRowsStartsAtTheCurrentRowAndKeepsTheIndex) {
   TClientDataSet source;
   Fill(source, {"d", "b", "e", "a", "c"});

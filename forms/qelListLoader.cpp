@@ -1,0 +1,102 @@
+#include "forms/qelListLoader.h"
+
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <thread>
+#include <utility>
+
+#include "dal/qelDALConnection.h"
+#include "dataobject/qelDataObject.h"
+#include "dataobject/qelMemTable.h"
+
+struct TqelListLoader::TWork {
+  explicit TWork(TqelDataObject& ADataObject) : DataObject(&ADataObject) {}
+
+  void Run();
+  void Stop();
+  // Asks the engine to end the statement the worker waits on.
+  void CancelStatement();
+
+  TqelDataObject* DataObject;
+  mutable std::mutex Lock;  // guards Parts and Error
+  std::vector<std::unique_ptr<TqelMemTable>> Parts;
+  std::exception_ptr Error;
+  std::atomic<bool> StopRequested{false};
+  std::atomic<bool> Finished{false};
+  size_t RowCount = 0;  // the worker's own
+  std::mutex JoinLock;  // one thread joins
+  std::thread Worker;
+  std::thread::id WorkerID;
+};
+
+TqelListLoader::TqelListLoader(TqelDataObject& ADataObject)
+    : FWork(std::make_shared<TWork>(ADataObject)) {
+  FWork->Worker = std::thread([work = FWork.get()] { work->Run(); });
+  FWork->WorkerID = FWork->Worker.get_id();
+  FWork->DataObject->Connection().SetBackgroundWork([work = FWork] { work->Stop(); },
+                                                    FWork->WorkerID);
+}
+
+TqelListLoader::~TqelListLoader() {
+  Stop();
+}
+
+void TqelListLoader::TWork::Run() {
+  try {
+    DataObject->Refresh();
+    // Each part is merged into the list's table in key order, which costs a pass over the
+    // rows there: parts that grow with the rows loaded keep that linear in all.
+    for (size_t part = kFirstPart; !StopRequested; part = std::max(kPart, RowCount / 4)) {
+      auto table = std::make_unique<TqelMemTable>();
+      const int count = DataObject->DataMoveToDataset(*table, part);
+      RowCount += static_cast<size_t>(count);
+      if (count > 0) {
+        std::lock_guard lock(Lock);
+        Parts.push_back(std::move(table));
+      }
+      if (static_cast<size_t>(count) < part) break;
+    }
+  } catch (...) {
+    // A statement ended by Stop fails; that is the stop, not an error.
+    if (!StopRequested) {
+      std::lock_guard lock(Lock);
+      Error = std::current_exception();
+    }
+  }
+  Finished = true;
+}
+
+void TqelListLoader::TWork::Stop() {
+  std::lock_guard lock(JoinLock);
+  if (!Worker.joinable()) return;
+  if (!Finished) {
+    StopRequested = true;
+    CancelStatement();
+  }
+  Worker.join();
+  DataObject->Connection().ClearBackgroundWork(WorkerID);
+}
+
+void TqelListLoader::TWork::CancelStatement() {
+  // The stop flag ends the load after the part being moved; a statement that has not
+  // delivered its first row yet is only ended here once the connection can cancel it.
+}
+
+std::vector<std::unique_ptr<TqelMemTable>> TqelListLoader::TakeParts() {
+  std::lock_guard lock(FWork->Lock);
+  return std::exchange(FWork->Parts, {});
+}
+
+bool TqelListLoader::Finished() const {
+  return FWork->Finished;
+}
+
+std::exception_ptr TqelListLoader::Error() const {
+  std::lock_guard lock(FWork->Lock);
+  return FWork->Error;
+}
+
+void TqelListLoader::Stop() {
+  FWork->Stop();
+}

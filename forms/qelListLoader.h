@@ -1,0 +1,46 @@
+#pragma once
+// Loads a data object's rows on a worker thread: the worker refreshes the data object and moves
+// its rows, part by part, into tables that the GUI thread takes over while the load runs. The
+// first part is small, so a list shows its first screen as soon as the first rows came.
+
+#include <cstddef>
+#include <exception>
+#include <memory>
+#include <vector>
+
+class TqelDataObject;
+class TqelMemTable;
+
+class TqelListLoader {
+ public:
+  // Rows per part: the first part fills about one screen; the others hold at least kPart rows,
+  // so that handing them over stays cheap, and grow with the rows loaded.
+  static constexpr size_t kFirstPart = 64;
+  static constexpr size_t kPart = 2000;
+
+  // Starts the worker. Until the load ends (Finished, Stop or destruction) the worker owns
+  // ADataObject and its connection: the connection stops the load first when another thread
+  // runs a statement on it.
+  explicit TqelListLoader(TqelDataObject& ADataObject);
+  // Stops the load.
+  ~TqelListLoader();
+  TqelListLoader(const TqelListLoader&) = delete;
+  TqelListLoader& operator=(const TqelListLoader&) = delete;
+
+  // Takes the parts that arrived since the last call, oldest first (the caller owns them).
+  std::vector<std::unique_ptr<TqelMemTable>> TakeParts();
+  // Whether the worker is done; the parts taken after that are the last.
+  bool Finished() const;
+  // What failed in the worker, null when nothing did or the load was stopped.
+  std::exception_ptr Error() const;
+  // Ends the load: the worker stops after its current part, a statement still waiting for its
+  // first row is cancelled, and the thread is joined. Rows moved so far stay to be taken; an
+  // error raised by the stop is none. Called again, nothing happens.
+  void Stop();
+
+ private:
+  struct TWork;
+  // Shared with the connection's stop hook, which another thread may call while this loader
+  // goes away.
+  std::shared_ptr<TWork> FWork;
+};
