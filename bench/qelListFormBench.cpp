@@ -329,6 +329,8 @@ TResult RunQel(const std::string& ADir) {
       TLoadProbe probe(
           *grid, [grid] { return grid->NodeCount(); }, rows, times);
       probe.Run([&] { list->ActionRefresh(); }, nullptr);
+      // The grid holds every row; the load ends with putting them into key order.
+      list->WaitForLoad();
     }
     times.Fill(r);
     r.PeakKb = PeakRssKb();

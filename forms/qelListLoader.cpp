@@ -80,7 +80,9 @@ void TqelListLoader::TWork::Stop() {
 
 void TqelListLoader::TWork::CancelStatement() {
   // The stop flag ends the load after the part being moved; a statement that has not
-  // delivered its first row yet is only ended here once the connection can cancel it.
+  // delivered its first row yet is ended by the engine (the connection does nothing when no
+  // statement runs).
+  DataObject->Connection().CancelStatement();
 }
 
 std::vector<std::unique_ptr<TqelMemTable>> TqelListLoader::TakeParts() {
