@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -17,9 +20,12 @@ struct TqelListLoader::TWork {
   void Stop();
   // Asks the engine to end the statement the worker waits on.
   void CancelStatement();
+  // Makes AWork the load of its connection and stops the one before it there.
+  static void Displace(const std::shared_ptr<TWork>& AWork);
 
   TqelDataObject* DataObject;
-  mutable std::mutex Lock;  // guards Parts and Error
+  mutable std::mutex Lock;  // guards Parts and Error; Done waits on it
+  std::condition_variable Done;
   std::vector<std::unique_ptr<TqelMemTable>> Parts;
   std::exception_ptr Error;
   std::atomic<bool> StopRequested{false};
@@ -32,6 +38,7 @@ struct TqelListLoader::TWork {
 
 TqelListLoader::TqelListLoader(TqelDataObject& ADataObject)
     : FWork(std::make_shared<TWork>(ADataObject)) {
+  TWork::Displace(FWork);
   FWork->Worker = std::thread([work = FWork.get()] { work->Run(); });
   FWork->WorkerID = FWork->Worker.get_id();
   FWork->DataObject->Connection().SetBackgroundWork([work = FWork] { work->Stop(); },
@@ -64,7 +71,26 @@ void TqelListLoader::TWork::Run() {
       Error = std::current_exception();
     }
   }
-  Finished = true;
+  {
+    std::lock_guard lock(Lock);
+    Finished = true;
+  }
+  Done.notify_all();
+}
+
+void TqelListLoader::TWork::Displace(const std::shared_ptr<TWork>& AWork) {
+  // The connection serves one worker at a time and keeps the stop of one only: a second list on
+  // the same connection (another page's) would otherwise run its statements beside this load's.
+  static std::mutex lock;
+  static std::map<const TqelDALConnection*, std::weak_ptr<TWork>> running;
+  std::shared_ptr<TWork> previous;
+  {
+    std::lock_guard guard(lock);
+    std::weak_ptr<TWork>& slot = running[&AWork->DataObject->Connection()];
+    previous = slot.lock();
+    slot = AWork;
+  }
+  if (previous) previous->Stop();
 }
 
 void TqelListLoader::TWork::Stop() {
@@ -72,7 +98,15 @@ void TqelListLoader::TWork::Stop() {
   if (!Worker.joinable()) return;
   if (!Finished) {
     StopRequested = true;
-    CancelStatement();
+    // A cancel that reaches the engine before the worker began its statement finds nothing to
+    // stop, and the statement then runs to its end: ask again until the worker is done.
+    std::unique_lock lock(Lock);
+    while (!Finished) {
+      lock.unlock();
+      CancelStatement();
+      lock.lock();
+      Done.wait_for(lock, std::chrono::milliseconds(20));
+    }
   }
   Worker.join();
   DataObject->Connection().ClearBackgroundWork(WorkerID);
