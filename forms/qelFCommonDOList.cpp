@@ -10,7 +10,9 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <chrono>
 #include <numeric>
+#include <utility>
 
 #include "appdb/qelAppServiceProviderDB.h"
 #include "dataobject/qelDODefView.h"
@@ -22,6 +24,12 @@
 #include "forms/qelListLoader.h"
 #include "foundation/qelExceptions.h"
 #include "foundation/qelVariant.h"
+
+// The GUI thread's share of a turn of the event loop for taking loaded rows.
+constexpr std::chrono::milliseconds kLoadSlice{15};
+// New rows go to the grid once they are an eighth of its rows (or the load ends): the grid's
+// layouts then cost a few times its final size in all, not once per part.
+constexpr size_t kNodeBatchDivisor = 8;
 
 std::unique_ptr<TqelDataObject> CreateMainDataObject(const void* ARaiser,
                                                      const std::string& AOperation,
@@ -116,6 +124,7 @@ void TqelFrmCommonDOList::FillMemTable() {
   std::iota(FLoadColumns.begin(), FLoadColumns.end(), 0);
   FPendingKey = Variant::Null();
   FLastLoadedKey = Variant::Null();
+  FNewNodes.clear();
   FLoadedOutOfOrder = false;
   // The grid shows the table, not the data object: the rows move from the result into parts
   // and from there into the table, so a large result is held in memory once.
@@ -130,40 +139,57 @@ void TqelFrmCommonDOList::TakeLoadedRows() {
   if (!FLoader) return;
   // Read before taking: the parts taken after the worker finished are all there are.
   const bool finished = FLoader->Finished();
-  for (std::unique_ptr<TqelMemTable>& part : FLoader->TakeParts()) AppendPart(*part);
+  // Parts are taken for a few milliseconds per turn of the event loop, so that a worker ahead
+  // of the GUI thread never makes one long pause; the rest waits for the next turn.
+  const auto until = std::chrono::steady_clock::now() + kLoadSlice;
+  bool drained = false;
+  while (std::chrono::steady_clock::now() < until) {
+    std::unique_ptr<TqelMemTable> part = FLoader->TakePart();
+    if (!part) {
+      drained = true;
+      break;
+    }
+    AppendPart(*part);
+  }
+  FlushNewNodes(false);
   // A handler of the grid's new rows may have stopped the load (or refreshed) meanwhile.
   if (!FLoader) return;
   lblLoading->setText(
-      QStringLiteral("Lädt … %1 Datensätze").arg(QLocale().toString(FgrdMain->NodeCount())));
-  if (finished) EndLoad();
+      QStringLiteral("Lädt … %1 Datensätze").arg(QLocale().toString(FDatMain->RecordCount())));
+  if (finished && drained) EndLoad();
 }
 
 void TqelFrmCommonDOList::AppendPart(TqelMemTable& APart) {
-  std::vector<Variant> keys;
-  keys.reserve(static_cast<size_t>(APart.RecordCount()));
   const TField* key = APart.FieldByName(FPKName);
   for (APart.First(); !APart.Eof(); APart.Next()) {
-    keys.push_back(key->Value());
-    if (VarIsAssigned(FLastLoadedKey) && CompareFieldValues(keys.back(), FLastLoadedKey) < 0)
+    FNewNodes.push_back(key->Value());
+    if (VarIsAssigned(FLastLoadedKey) && CompareFieldValues(FNewNodes.back(), FLastLoadedKey) < 0)
       FLoadedOutOfOrder = true;
-    FLastLoadedKey = keys.back();
+    FLastLoadedKey = FNewNodes.back();
   }
   // Into the table before the grid: a node's cells are looked up there when painted.
   APart.First();
   FDatMain->TakeRows(APart, FLoadColumns);
-  const TqelNode first = FgrdMain->NodeCount();
-  FgrdMain->AddChildren(keys);
+}
+
+void TqelFrmCommonDOList::FlushNewNodes(bool AAll) {
+  const size_t shown = static_cast<size_t>(FgrdMain->NodeCount());
+  if (FNewNodes.empty() || (!AAll && shown > 0 && FNewNodes.size() < shown / kNodeBatchDivisor))
+    return;
+  std::vector<Variant> keys = std::exchange(FNewNodes, {});
   if (VarIsAssigned(FPendingKey)) {
     for (size_t i = 0; i < keys.size(); ++i) {
       if (VarEquals(keys[i], FPendingKey)) {
         FPendingKey = Variant::Null();
-        FocusNode(first + static_cast<TqelNode>(i));
-        break;
+        FgrdMain->AddChildren(std::move(keys));
+        FocusNode(static_cast<TqelNode>(shown + i));
+        return;
       }
     }
   }
+  FgrdMain->AddChildren(std::move(keys));
   // The first rows are focused as a refresh focuses them.
-  if (first == 0 && FgrdMain->FocusedNode() == kNoNode) FocusNode(FgrdMain->FirstNode());
+  if (shown == 0 && FgrdMain->FocusedNode() == kNoNode) FocusNode(FgrdMain->FirstNode());
 }
 
 void TqelFrmCommonDOList::EndLoad() {
@@ -177,6 +203,7 @@ void TqelFrmCommonDOList::EndLoad() {
   std::exception_ptr appendError;
   try {
     for (std::unique_ptr<TqelMemTable>& part : loader->TakeParts()) AppendPart(*part);
+    FlushNewNodes(true);
     if (FLoadedOutOfOrder) {
       // The grid shows the rows in key order, as the table keeps them.
       const Variant focused = PKValue();
@@ -185,6 +212,8 @@ void TqelFrmCommonDOList::EndLoad() {
     }
   } catch (...) {
     appendError = std::current_exception();
+    // The rows that reached the table are shown.
+    FlushNewNodes(true);
   }
   FPendingKey = Variant::Null();
   emit LoadFinished();

@@ -85,8 +85,12 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
  private:
   // Moves the parts that arrived into the table and the grid; ends the load when it is done.
   void TakeLoadedRows();
-  // Appends the rows of APart (which it leaves empty) to the table and their nodes to the grid.
+  // Appends the rows of APart (which it leaves empty) to the table and their keys to
+  // FNewNodes.
   void AppendPart(TqelMemTable& APart);
+  // Hands FNewNodes to the grid when enough came (or AAll): each insertion makes the grid lay
+  // out all its rows again, so a large list takes new rows in batches that grow with it.
+  void FlushNewNodes(bool AAll);
   // The load's end: the last parts, the final order and focus, LoadFinished, the error.
   void EndLoad();
 
@@ -98,6 +102,7 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   std::vector<int> FLoadColumns;  // table column i takes part column i
   Variant FPendingKey;            // a key to focus when its row arrives
   Variant FLastLoadedKey;
+  std::vector<Variant> FNewNodes;  // keys of rows in the table and not in the grid yet
   bool FLoadedOutOfOrder = false;  // rows came out of key order: nodes are sorted at the end
   int FWaiting = 0;                // nested WaitForLoad calls
   std::exception_ptr FWaitError;   // a load's failure for the waiting caller

@@ -1,6 +1,5 @@
 #include "forms/qelListLoader.h"
 
-#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -26,11 +25,10 @@ struct TqelListLoader::TWork {
   TqelDataObject* DataObject;
   mutable std::mutex Lock;  // guards Parts and Error; Done waits on it
   std::condition_variable Done;
-  std::vector<std::unique_ptr<TqelMemTable>> Parts;
+  std::deque<std::unique_ptr<TqelMemTable>> Parts;
   std::exception_ptr Error;
   std::atomic<bool> StopRequested{false};
   std::atomic<bool> Finished{false};
-  size_t RowCount = 0;  // the worker's own
   std::mutex JoinLock;  // one thread joins
   std::thread Worker;
   std::thread::id WorkerID;
@@ -52,12 +50,9 @@ TqelListLoader::~TqelListLoader() {
 void TqelListLoader::TWork::Run() {
   try {
     DataObject->Refresh();
-    // Each part is merged into the list's table in key order, which costs a pass over the
-    // rows there: parts that grow with the rows loaded keep that linear in all.
-    for (size_t part = kFirstPart; !StopRequested; part = std::max(kPart, RowCount / 4)) {
+    for (size_t part = kFirstPart; !StopRequested; part = kPart) {
       auto table = std::make_unique<TqelMemTable>();
       const int count = DataObject->DataMoveToDataset(*table, part);
-      RowCount += static_cast<size_t>(count);
       if (count > 0) {
         std::lock_guard lock(Lock);
         Parts.push_back(std::move(table));
@@ -121,7 +116,19 @@ void TqelListLoader::TWork::CancelStatement() {
 
 std::vector<std::unique_ptr<TqelMemTable>> TqelListLoader::TakeParts() {
   std::lock_guard lock(FWork->Lock);
-  return std::exchange(FWork->Parts, {});
+  std::vector<std::unique_ptr<TqelMemTable>> parts;
+  parts.reserve(FWork->Parts.size());
+  for (auto& part : FWork->Parts) parts.push_back(std::move(part));
+  FWork->Parts.clear();
+  return parts;
+}
+
+std::unique_ptr<TqelMemTable> TqelListLoader::TakePart() {
+  std::lock_guard lock(FWork->Lock);
+  if (FWork->Parts.empty()) return nullptr;
+  std::unique_ptr<TqelMemTable> part = std::move(FWork->Parts.front());
+  FWork->Parts.pop_front();
+  return part;
 }
 
 bool TqelListLoader::Finished() const {

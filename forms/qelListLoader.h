@@ -4,6 +4,7 @@
 // first part is small, so a list shows its first screen as soon as the first rows came.
 
 #include <cstddef>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <vector>
@@ -13,10 +14,11 @@ class TqelMemTable;
 
 class TqelListLoader {
  public:
-  // Rows per part: the first part fills about one screen; the others hold at least kPart rows,
-  // so that handing them over stays cheap, and grow with the rows loaded.
+  // Rows per part: the first part fills about one screen; the others are large enough that
+  // handing them over costs little per row and small enough that the GUI thread takes one in a
+  // few milliseconds.
   static constexpr size_t kFirstPart = 64;
-  static constexpr size_t kPart = 2000;
+  static constexpr size_t kPart = 4096;
 
   // Starts the worker. Until the load ends (Finished, Stop or destruction) the worker owns
   // ADataObject and its connection: the connection stops the load first when another thread
@@ -29,6 +31,8 @@ class TqelListLoader {
 
   // Takes the parts that arrived since the last call, oldest first (the caller owns them).
   std::vector<std::unique_ptr<TqelMemTable>> TakeParts();
+  // Takes the oldest part that arrived, or null when none waits.
+  std::unique_ptr<TqelMemTable> TakePart();
   // Whether the worker is done; the parts taken after that are the last.
   bool Finished() const;
   // What failed in the worker, null when nothing did or the load was stopped.

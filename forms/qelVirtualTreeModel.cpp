@@ -27,6 +27,11 @@ QVariant TqelVirtualTreeModel::data(const QModelIndex& AIndex, int ARole) const 
   }
 }
 
+Qt::ItemFlags TqelVirtualTreeModel::flags(const QModelIndex& AIndex) const {
+  if (!AIndex.isValid()) return Qt::NoItemFlags;
+  return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
 QVariant TqelVirtualTreeModel::headerData(int ASection, Qt::Orientation AOrientation,
                                           int ARole) const {
   if (AOrientation != Qt::Horizontal || ASection < 0 || ASection >= FTree->ColumnCount()) return {};
@@ -56,8 +61,7 @@ void TqelVirtualTreeModel::AddNodes(std::vector<Variant> AData) {
 
 void TqelVirtualTreeModel::ClearNodes() {
   if (FUpdateCount == 0) beginResetModel();
-  FNodes.clear();
-  FNodes.shrink_to_fit();
+  std::deque<Variant>().swap(FNodes);
   if (FUpdateCount == 0) endResetModel();
 }
 

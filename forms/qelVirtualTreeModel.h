@@ -4,6 +4,7 @@
 // text whenever the view wants to paint it.
 
 #include <QAbstractTableModel>
+#include <deque>
 #include <vector>
 
 #include "platform/rtl/Variant.h"
@@ -20,6 +21,9 @@ class TqelVirtualTreeModel : public QAbstractTableModel {
   int columnCount(const QModelIndex& AParent = QModelIndex()) const override;
   QVariant data(const QModelIndex& AIndex, int ARole) const override;
   QVariant headerData(int ASection, Qt::Orientation AOrientation, int ARole) const override;
+  // Nodes have no children: saying so spares the view a question per row each time it lays
+  // out the rows, which at a million rows is most of a layout's time.
+  Qt::ItemFlags flags(const QModelIndex& AIndex) const override;
 
   // Nodes, in display order.
   int NodeCount() const { return static_cast<int>(FNodes.size()); }
@@ -43,6 +47,8 @@ class TqelVirtualTreeModel : public QAbstractTableModel {
 
  private:
   TqelVirtualTreeview* FTree;
-  std::vector<Variant> FNodes;
+  // A deque: a list growing by a million nodes never copies them all into a larger block,
+  // which would make one long pause (first touching a fresh block is the slow part).
+  std::deque<Variant> FNodes;
   int FUpdateCount = 0;
 };

@@ -119,7 +119,7 @@ void TDataSet::Close() {
     FState = TDataSetState::dsInactive;
     FFetchFailure = nullptr;
     FFetchFailureMessage.clear();
-    std::vector<TRowSlot>().swap(FRows);
+    TRowStore().swap(FRows);
     TRow().swap(FSpareRow);
     FPassedRows = false;
     FOrderedCount = 0;
@@ -197,7 +197,7 @@ bool TDataSet::FetchSourceRow(TRow& ARow) {
       FFetchFailureMessage.clear();
     }
     // The rows read so far are no result: they go, and the cursor with them.
-    std::vector<TRowSlot>().swap(FRows);
+    TRowStore().swap(FRows);
     TRow().swap(FSpareRow);
     FEditBuffer.clear();
     FState = TDataSetState::dsBrowse;
@@ -276,10 +276,20 @@ void TDataSet::EnsureOrderSlow() {
   const Variant* current = FCurrent >= 0 ? FRows[FCurrent].Values.data() : nullptr;
   auto less = [this](const TRowSlot& A, const TRowSlot& B) { return KeyLess(A, B); };
   auto mid = FRows.begin() + static_cast<std::ptrdiff_t>(FOrderedCount);
-  std::stable_sort(mid, FRows.end(), less);
-  std::inplace_merge(FRows.begin(), mid, FRows.end(), less);
+  // Rows that come in key order (a select ordered by the key, loaded part by part) need
+  // neither: checking costs one comparison per new row instead of a pass over all rows.
+  bool moved = false;
+  if (!std::is_sorted(mid, FRows.end(), less)) {
+    std::stable_sort(mid, FRows.end(), less);
+    moved = true;
+  }
+  if (mid != FRows.begin() && less(*mid, *(mid - 1))) {
+    std::inplace_merge(FRows.begin(), mid, FRows.end(), less);
+    moved = true;
+  }
   FOrderedCount = FRows.size();
-  if (current) SetCurrent(FindRow(current));
+  // Finding the current row again is a search through all rows: only when rows moved.
+  if (current && moved) SetCurrent(FindRow(current));
 }
 
 void TDataSet::SetKeyFields(std::vector<int> AFieldIndexes) {
@@ -486,8 +496,6 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
   ASource.EnsureOrder();
   if (ASource.FEOF || ASource.FCurrent < 0) return 0;
 
-  // The rows the source holds already are known: one growth of the buffer for them.
-  FRows.reserve(FRows.size() + ASource.FRows.size() - static_cast<size_t>(ASource.FCurrent));
   const size_t before = FRows.size();
   const size_t start = static_cast<size_t>(ASource.FCurrent);
   size_t from = start;

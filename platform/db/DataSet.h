@@ -7,6 +7,7 @@
 // fields are set (the client dataset's index), the buffer keeps rows in ascending key order.
 
 #include <cstdint>
+#include <deque>
 #include <exception>
 #include <memory>
 #include <string>
@@ -221,7 +222,10 @@ class TDataSet : public TObject {
 
   TFields FFields;
   TFieldDefs FFieldDefs;
-  std::vector<TRowSlot> FRows;
+  // A deque: a dataset growing by a million rows never moves them all into a larger block
+  // (first touching such a block costs a long pause in a window that loads rows meanwhile).
+  using TRowStore = std::deque<TRowSlot>;
+  TRowStore FRows;
   TRow FEditBuffer;
   TRow FNullRow;  // one Null per field: what fields read without a current row
   // Values of the current row, of the pending row, or FNullRow; null only while the dataset
