@@ -211,6 +211,9 @@ class TqelDALConnection : public TObject {
   // ever share the connection's session. Clearing leaves the work of another worker alone.
   void SetBackgroundWork(std::function<void()> AStop, std::thread::id AWorker);
   void ClearBackgroundWork(std::thread::id AWorker);
+  // Calls the background work's stop when there is one and this is not its worker thread: a
+  // new worker calls it before it starts, since the connection serves one worker at a time.
+  void StopBackgroundWork();
 
   const std::string& DBMSName() const { return FDBMSName; }
   bool KeepConnection() const { return FKeepConnection; }
@@ -260,8 +263,6 @@ class TqelDALConnection : public TObject {
   // StatementFault, with a failure after a cancel request counted as sfCancelled.
   TStatementFault FaultOf(const std::exception& AFailure) const;
   void ReconnectSession();
-  // Calls the background work's stop when there is one and this is not its worker thread.
-  void StopBackgroundWork();
 
   int32_t FTranStartCount = 0;
   std::mutex FBackgroundLock;  // guards the two below, set and read from different threads

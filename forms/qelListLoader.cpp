@@ -3,7 +3,6 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <map>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -19,8 +18,6 @@ struct TqelListLoader::TWork {
   void Stop();
   // Asks the engine to end the statement the worker waits on.
   void CancelStatement();
-  // Makes AWork the load of its connection and stops the one before it there.
-  static void Displace(const std::shared_ptr<TWork>& AWork);
 
   TqelDataObject* DataObject;
   mutable std::mutex Lock;  // guards Parts and Error; Done waits on it
@@ -36,7 +33,9 @@ struct TqelListLoader::TWork {
 
 TqelListLoader::TqelListLoader(TqelDataObject& ADataObject)
     : FWork(std::make_shared<TWork>(ADataObject)) {
-  TWork::Displace(FWork);
+  // A second list on the same connection (another page's) would otherwise run its statements
+  // beside the load that runs there.
+  FWork->DataObject->Connection().StopBackgroundWork();
   FWork->Worker = std::thread([work = FWork.get()] { work->Run(); });
   FWork->WorkerID = FWork->Worker.get_id();
   FWork->DataObject->Connection().SetBackgroundWork([work = FWork] { work->Stop(); },
@@ -71,21 +70,6 @@ void TqelListLoader::TWork::Run() {
     Finished = true;
   }
   Done.notify_all();
-}
-
-void TqelListLoader::TWork::Displace(const std::shared_ptr<TWork>& AWork) {
-  // The connection serves one worker at a time and keeps the stop of one only: a second list on
-  // the same connection (another page's) would otherwise run its statements beside this load's.
-  static std::mutex lock;
-  static std::map<const TqelDALConnection*, std::weak_ptr<TWork>> running;
-  std::shared_ptr<TWork> previous;
-  {
-    std::lock_guard guard(lock);
-    std::weak_ptr<TWork>& slot = running[&AWork->DataObject->Connection()];
-    previous = slot.lock();
-    slot = AWork;
-  }
-  if (previous) previous->Stop();
 }
 
 void TqelListLoader::TWork::Stop() {
