@@ -175,6 +175,55 @@ void AssignText(Variant& AValue, std::string_view AText, uint16_t AVarType) {
   AValue = Variant::FromString(std::string(AText), AVarType);
 }
 
+const Variant* LoadBoxed(const uint8_t* AData) {
+  const Variant* boxed;
+  std::memcpy(&boxed, AData, sizeof boxed);
+  return boxed;
+}
+
+// The value of a payload of ASize bytes at AData into AValue.
+void UnpackValue(uint8_t AKind, const uint8_t* AData, size_t ASize, Variant& AValue) {
+  const unsigned size = static_cast<unsigned>(ASize);
+  switch (AKind) {
+    case kEmpty:
+      AValue = Variant();
+      return;
+    case kNull:
+      AValue = Variant::Null();
+      return;
+    case kBoolean:
+      AValue = Variant(LoadSigned(AData, size) != 0);
+      return;
+    case kCurrency:
+      AValue = Variant(Currency{LoadSigned(AData, size)});
+      return;
+    case kInteger:
+      AValue = Variant(static_cast<int32_t>(LoadSigned(AData, size)));
+      return;
+    case kInt64:
+      AValue = Variant(LoadSigned(AData, size));
+      return;
+    case kDouble:
+      AValue = Variant(LoadFloat(AData, size));
+      return;
+    case kSingle:
+      AValue = Variant::FromSingle(static_cast<float>(LoadFloat(AData, size)));
+      return;
+    case kDate:
+      AValue = Variant::FromDateTime(LoadFloat(AData, size));
+      return;
+    case kBoxed:
+      AValue = *LoadBoxed(AData);
+      return;
+    default:
+      if (IsTextKind(AKind))
+        AssignText(AValue, {reinterpret_cast<const char*>(AData), ASize}, kVarTypeOf[AKind]);
+      else
+        AValue = Variant::FromInteger(LoadSigned(AData, size), kVarTypeOf[AKind]);
+      return;
+  }
+}
+
 }  // namespace
 
 // Where the parts of a block are.
@@ -212,53 +261,11 @@ struct TPackedRow::TLayout {
     const size_t begin = Begin(ACol);
     return {reinterpret_cast<const char*>(Payload + begin), End(ACol) - begin};
   }
-  const Variant* Boxed(size_t ACol) const {
-    const Variant* boxed;
-    std::memcpy(&boxed, Data(ACol), sizeof boxed);
-    return boxed;
-  }
+  const Variant* Boxed(size_t ACol) const { return LoadBoxed(Data(ACol)); }
   int64_t Integer(size_t ACol) const { return LoadSigned(Data(ACol), Size(ACol)); }
 
   void Unpack(size_t ACol, Variant& AValue) const {
-    const uint8_t kind = Kind(ACol);
-    switch (kind) {
-      case kEmpty:
-        AValue = Variant();
-        return;
-      case kNull:
-        AValue = Variant::Null();
-        return;
-      case kBoolean:
-        AValue = Variant(Integer(ACol) != 0);
-        return;
-      case kCurrency:
-        AValue = Variant(Currency{Integer(ACol)});
-        return;
-      case kInteger:
-        AValue = Variant(static_cast<int32_t>(Integer(ACol)));
-        return;
-      case kInt64:
-        AValue = Variant(Integer(ACol));
-        return;
-      case kDouble:
-        AValue = Variant(LoadFloat(Data(ACol), Size(ACol)));
-        return;
-      case kSingle:
-        AValue = Variant::FromSingle(static_cast<float>(LoadFloat(Data(ACol), Size(ACol))));
-        return;
-      case kDate:
-        AValue = Variant::FromDateTime(LoadFloat(Data(ACol), Size(ACol)));
-        return;
-      case kBoxed:
-        AValue = *Boxed(ACol);
-        return;
-      default:
-        if (IsTextKind(kind))
-          AssignText(AValue, Text(ACol), kVarTypeOf[kind]);
-        else
-          AValue = Variant::FromInteger(Integer(ACol), kVarTypeOf[kind]);
-        return;
-    }
+    UnpackValue(Kind(ACol), Data(ACol), Size(ACol), AValue);
   }
 };
 
@@ -378,10 +385,25 @@ bool TPackedRow::StoredForm() const {
   return FBlock && (FBlock[0] & kStoredForm);
 }
 
+// Unpack of a whole row, with the offset width known: each end offset is read once.
+template <unsigned AWidth>
+void UnpackAll(const uint8_t* AKinds, const uint8_t* AEnds, const uint8_t* APayload, size_t ACount,
+               Variant* ARow) {
+  size_t begin = 0;
+  for (size_t i = 0; i < ACount; ++i) {
+    const size_t end = static_cast<size_t>(LoadBytes(AEnds + i * AWidth, AWidth));
+    UnpackValue(AKinds[i], APayload + begin, end - begin, ARow[i]);
+    begin = end;
+  }
+}
+
 void TPackedRow::Unpack(std::vector<Variant>& ARow) const {
   const TLayout layout = Layout();
   ARow.resize(layout.Count);
-  for (size_t i = 0; i < layout.Count; ++i) layout.Unpack(i, ARow[i]);
+  auto* unpack = layout.Width == 1   ? &UnpackAll<1>
+                 : layout.Width == 2 ? &UnpackAll<2>
+                                     : &UnpackAll<4>;
+  unpack(layout.Kinds, layout.Ends, layout.Payload, layout.Count, ARow.data());
 }
 
 void TPackedRow::UnpackColumn(size_t ACol, Variant& AValue) const {
