@@ -182,7 +182,12 @@ const Variant* LoadBoxed(const uint8_t* AData) {
 }
 
 // The value of a payload of ASize bytes at AData into AValue.
-void UnpackValue(uint8_t AKind, const uint8_t* AData, size_t ASize, Variant& AValue) {
+inline void UnpackValue(uint8_t AKind, const uint8_t* AData, size_t ASize, Variant& AValue) {
+  // Texts first: they are the most common columns and the costliest to get wrong.
+  if (IsTextKind(AKind)) {
+    AssignText(AValue, {reinterpret_cast<const char*>(AData), ASize}, kVarTypeOf[AKind]);
+    return;
+  }
   const unsigned size = static_cast<unsigned>(ASize);
   switch (AKind) {
     case kEmpty:
@@ -216,10 +221,7 @@ void UnpackValue(uint8_t AKind, const uint8_t* AData, size_t ASize, Variant& AVa
       AValue = *LoadBoxed(AData);
       return;
     default:
-      if (IsTextKind(AKind))
-        AssignText(AValue, {reinterpret_cast<const char*>(AData), ASize}, kVarTypeOf[AKind]);
-      else
-        AValue = Variant::FromInteger(LoadSigned(AData, size), kVarTypeOf[AKind]);
+      AValue = Variant::FromInteger(LoadSigned(AData, size), kVarTypeOf[AKind]);
       return;
   }
 }
