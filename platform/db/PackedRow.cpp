@@ -183,7 +183,7 @@ const Variant* LoadBoxed(const uint8_t* AData) {
 
 // The value of a payload of ASize bytes at AData into AValue.
 inline void UnpackValue(uint8_t AKind, const uint8_t* AData, size_t ASize, Variant& AValue) {
-  // Texts first: they are the most common columns and the costliest to get wrong.
+  // Texts first: most columns of a list are texts.
   if (IsTextKind(AKind)) {
     AssignText(AValue, {reinterpret_cast<const char*>(AData), ASize}, kVarTypeOf[AKind]);
     return;
@@ -235,11 +235,9 @@ struct TPackedRow::TLayout {
   const uint8_t* Payload = nullptr;
   size_t Count = 0;
   unsigned Width = 1;
-  uint8_t Flags = 0;
 
   explicit TLayout(const uint8_t* ABlock) {
-    Flags = ABlock[0];
-    Width = 1u << (Flags & kWidthMask);
+    Width = 1u << (ABlock[0] & kWidthMask);
     const uint8_t* p = ABlock + 1;
     for (unsigned shift = 0;; shift += 7) {
       Count |= size_t{static_cast<uint8_t>(*p & 0x7F)} << shift;
