@@ -32,16 +32,19 @@ bool StoredKey(const TField& AField, const Variant& AValue, Variant& AKey) {
   return true;
 }
 
+// The first 8 bytes of a text as a big-endian number, zeros after its end.
+uint64_t TextPrefixOf(std::string_view AText) {
+  uint64_t prefix = 0;
+  for (size_t i = 0; i < 8; ++i)
+    prefix = (prefix << 8) | (i < AText.size() ? static_cast<unsigned char>(AText[i]) : 0u);
+  return prefix;
+}
+
 // An order-keeping summary of a stored value: A < B by CompareFieldValues never has a larger
 // summary than B. Equal summaries settle nothing; Booleans and other kinds all get 0.
 uint64_t KeyPrefixOf(const Variant& AValue) {
   if (IsBlank(AValue)) return 0;
-  if (const std::string* text = AValue.TextPtr()) {
-    uint64_t prefix = 0;
-    for (size_t i = 0; i < 8; ++i)
-      prefix = (prefix << 8) | (i < text->size() ? static_cast<unsigned char>((*text)[i]) : 0u);
-    return prefix;
-  }
+  if (const std::string* text = AValue.TextPtr()) return TextPrefixOf(*text);
   if (AValue.VarType() == varBoolean || !(AValue.IsNumeric() || AValue.VarType() == varDate))
     return 0;
   // Doubles ordered as unsigned integers: flip all bits of negatives, the sign bit of others.
@@ -92,7 +95,16 @@ void TDataSet::Open() {
   try {
     InternalOpen();
     CreateFields();
-    for (TRowSlot& slot : FRows) slot.Values.resize(FFields.Count(), kNull);
+    // Rows a subclass added before the fields existed get one value per field.
+    const size_t columns = FFields.Count();
+    TRow values;
+    for (TRowSlot& slot : FRows) {
+      if (slot.Row.ColumnCount() == columns) continue;
+      slot.Row.Unpack(values);
+      values.resize(columns, kNull);
+      slot.Row = TPackedRow::Pack(values, false);
+      slot.KeyPrefix = KeyPrefix(slot.Row);
+    }
   } catch (...) {
     FRows.clear();
     if (FDefaultFields) {
@@ -121,6 +133,8 @@ void TDataSet::Close() {
     FFetchFailureMessage.clear();
     TRowStore().swap(FRows);
     TRow().swap(FSpareRow);
+    TRow().swap(FCurrentRow);
+    TRow().swap(FFetchBuffer);
     FPassedRows = false;
     FOrderedCount = 0;
     SetCurrent(-1);
@@ -176,7 +190,14 @@ void TDataSet::RaiseFetchFailure() const {
 
 void TDataSet::SetCurrent(int ARow) {
   FCurrent = ARow;
-  FActiveRow = FFetchFailure ? nullptr : ARow >= 0 ? FRows[ARow].Values.data() : FNullRow.data();
+  if (FFetchFailure) {
+    FActiveRow = nullptr;
+  } else if (ARow < 0) {
+    FActiveRow = FNullRow.data();
+  } else {
+    FRows[ARow].Row.Unpack(FCurrentRow);
+    FActiveRow = FCurrentRow.data();
+  }
 }
 
 void TDataSet::FieldsChanged() {
@@ -199,6 +220,7 @@ bool TDataSet::FetchSourceRow(TRow& ARow) {
     // The rows read so far are no result: they go, and the cursor with them.
     TRowStore().swap(FRows);
     TRow().swap(FSpareRow);
+    TRow().swap(FCurrentRow);
     FEditBuffer.clear();
     FState = TDataSetState::dsBrowse;
     FModified = false;
@@ -214,15 +236,17 @@ bool TDataSet::FetchSourceRow(TRow& ARow) {
 bool TDataSet::FetchNext() {
   if (FFetchFailure) RaiseFetchFailure();
   if (FFetchedAll) return false;
-  TRow row;
-  row.reserve(FFields.Count());
-  if (!FetchSourceRow(row)) {
+  // One buffer for every fetch: the row is packed from it, so it is not allocated per row.
+  FFetchBuffer.clear();
+  FFetchBuffer.reserve(FFields.Count());
+  if (!FetchSourceRow(FFetchBuffer)) {
     FFetchedAll = true;
     return false;
   }
   // A short or long row must not let a field read past its values.
-  if (row.size() != static_cast<size_t>(FFields.Count())) row.resize(FFields.Count(), kNull);
-  PushRow(std::move(row));
+  if (FFetchBuffer.size() != static_cast<size_t>(FFields.Count()))
+    FFetchBuffer.resize(FFields.Count(), kNull);
+  PushRow(FFetchBuffer, false);
   return true;
 }
 
@@ -234,11 +258,16 @@ void TDataSet::FetchAll() {
 void TDataSet::AppendRow(std::vector<Variant> ARow) {
   if (Active() && ARow.size() != static_cast<size_t>(FFields.Count()))
     ARow.resize(FFields.Count(), kNull);
-  PushRow(std::move(ARow));
+  PushRow(ARow, false);
 }
 
-void TDataSet::PushRow(TRow ARow) {
-  uint64_t prefix = KeyPrefix(ARow);
+void TDataSet::PushRow(const TRow& ARow, bool AStoredForm) {
+  TPackedRow row = TPackedRow::Pack(ARow, AStoredForm);
+  FRows.push_back(TRowSlot{std::move(row), KeyPrefix(ARow)});
+}
+
+void TDataSet::PushBlock(TPackedRow ARow) {
+  const uint64_t prefix = KeyPrefix(ARow);
   FRows.push_back(TRowSlot{std::move(ARow), prefix});
 }
 
@@ -247,18 +276,27 @@ uint64_t TDataSet::KeyPrefix(const TRow& ARow) const {
   return KeyPrefixOf(ARow[FKeyFields[0]]);
 }
 
+uint64_t TDataSet::KeyPrefix(const TPackedRow& ARow) const {
+  if (FKeyFields.empty() || static_cast<size_t>(FKeyFields[0]) >= ARow.ColumnCount()) return 0;
+  std::string_view text;
+  if (ARow.ColumnText(FKeyFields[0], text)) return TextPrefixOf(text);
+  Variant value;
+  ARow.UnpackColumn(FKeyFields[0], value);
+  return KeyPrefixOf(value);
+}
+
 bool TDataSet::KeyLess(const TRowSlot& A, const TRowSlot& B) const {
   if (A.KeyPrefix != B.KeyPrefix) return A.KeyPrefix < B.KeyPrefix;
   for (int col : FKeyFields) {
-    int c = CompareFieldValues(A.Values[col], B.Values[col]);
+    int c = TPackedRow::CompareColumns(A.Row, B.Row, col);
     if (c != 0) return c < 0;
   }
   return false;
 }
 
-int TDataSet::FindRow(const Variant* AData) const {
+int TDataSet::FindRow(const uint8_t* ABlock) const {
   for (size_t i = 0; i < FRows.size(); ++i)
-    if (FRows[i].Values.data() == AData) return static_cast<int>(i);
+    if (FRows[i].Row.Block() == ABlock) return static_cast<int>(i);
   return -1;
 }
 
@@ -273,7 +311,7 @@ void TDataSet::EnsureOrderSlow() {
   }
   // Rows appended since the last ordering sit at the end: sort them and merge them in, which
   // costs one pass when few were added and n log n after a bulk load.
-  const Variant* current = FCurrent >= 0 ? FRows[FCurrent].Values.data() : nullptr;
+  const uint8_t* current = FCurrent >= 0 ? FRows[FCurrent].Row.Block() : nullptr;
   auto less = [this](const TRowSlot& A, const TRowSlot& B) { return KeyLess(A, B); };
   auto mid = FRows.begin() + static_cast<std::ptrdiff_t>(FOrderedCount);
   // Rows that come in key order (a select ordered by the key, loaded part by part) need
@@ -297,7 +335,7 @@ void TDataSet::SetKeyFields(std::vector<int> AFieldIndexes) {
   if (Active()) CheckBrowseMode();
   FKeyFields = std::move(AFieldIndexes);
   FOrderedCount = 0;
-  for (TRowSlot& slot : FRows) slot.KeyPrefix = KeyPrefix(slot.Values);
+  for (TRowSlot& slot : FRows) slot.KeyPrefix = KeyPrefix(slot.Row);
   if (Active()) EnsureOrder();
 }
 
@@ -314,7 +352,7 @@ bool TDataSet::SeekKey(const std::vector<Variant>& AValues) {
   auto compare = [&](const TRowSlot& ASlot) {
     if (ASlot.KeyPrefix != prefix) return ASlot.KeyPrefix < prefix ? -1 : 1;
     for (size_t i = 0; i < count; ++i) {
-      int c = CompareFieldValues(ASlot.Values[FKeyFields[i]], key[i]);
+      int c = ASlot.Row.CompareColumn(FKeyFields[i], key[i]);
       if (c != 0) return c;
     }
     return 0;
@@ -376,19 +414,23 @@ void TDataSet::NextSlow() {
 }
 
 // The next row of the source takes the place of the rows held: its values go into the spare
-// row, which then changes places with the current one. The passed row's values are freed at
-// the next step, so a walk allocates about as much as one row and reuses it.
+// row, are packed into the one block held and change places with the current row's values.
+// The passed row's values are freed at the next step, so a walk holds about one row.
 void TDataSet::NextReplacing() {
   if (!FFetchedAll) {
     FSpareRow.clear();
     FSpareRow.reserve(FFields.Count());
     if (FetchSourceRow(FSpareRow)) {
       FSpareRow.resize(FFields.Count(), kNull);
+      TPackedRow row = TPackedRow::Pack(FSpareRow, false);
       if (FRows.size() > 1) FRows.erase(FRows.begin(), FRows.end() - 1);
-      FRows[0].Values.swap(FSpareRow);
+      FRows[0].Row = std::move(row);
       FOrderedCount = 1;
       FPassedRows = true;
-      SetCurrent(0);
+      // The fetched values are the new row's: they become the current row without unpacking.
+      FCurrent = 0;
+      FCurrentRow.swap(FSpareRow);
+      FActiveRow = FCurrentRow.data();
       FBOF = FEOF = false;
       return;
     }
@@ -452,7 +494,7 @@ bool TDataSet::Locate(const std::string& AFieldName, const Variant& AValue) {
   EnsureOrder();
   const int col = field->Index();
   for (size_t i = 0; i < FRows.size() || FetchNext(); ++i) {
-    if (CompareFieldValues(FRows[i].Values[col], key) == 0) {
+    if (FRows[i].Row.CompareColumn(col, key) == 0) {
       SetCurrent(static_cast<int>(i));
       FBOF = FEOF = false;
       return true;
@@ -531,17 +573,43 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
     FBOF = FEOF = false;
     EnsureOrder();  // under an index the new rows are merged in once
   };
+  // Taking column i from column i of a row that is given up: the row itself is kept.
+  bool sameColumns = ATake && columns == static_cast<size_t>(ASource.FFields.Count());
+  for (size_t i = 0; sameColumns && i < columns; ++i)
+    sameColumns = AColumns[i] == static_cast<int>(i);
+  // With fields of the same classes on both sides, a held row whose values its fields stored
+  // is stored here as it is: the block changes datasets without being unpacked.
+  bool sameClasses = sameColumns;
+  for (size_t i = 0; sameClasses && i < columns; ++i)
+    sameClasses =
+        targets[i]->FieldClass() == ASource.FFields.Fields(static_cast<int>(i))->FieldClass();
+  auto movable = [&](const TPackedRow& ARow) {
+    if (!sameClasses || !ARow.StoredForm()) return false;
+    for (const TField* field : required) {
+      const uint16_t type = ARow.ColumnVarType(field->Index());
+      if (type == varNull || type == varEmpty) return false;  // the copy below reports it
+    }
+    return true;
+  };
   // Taking reads the rows the source has not fetched yet straight from its cursor into this
   // buffer, so they are never held twice.
-  TRow fetched;
+  TRow fetched, heldRow, row;
+  bool moveHeld = false;  // the row at `from` is a held block that moves as it is
   auto nextRow = [&]() -> TRow* {
+    moveHeld = false;
     if (from - start == AMaxRows) {
       // The next row waits in the source's buffer, where the next take finds it.
       partial = from < ASource.FRows.size() || ASource.FetchNext();
       return nullptr;
     }
-    if (from < ASource.FRows.size()) return &ASource.FRows[from].Values;
-    if (!ATake) return ASource.FetchNext() ? &ASource.FRows[from].Values : nullptr;
+    if (from < ASource.FRows.size()) {
+      const TPackedRow& block = ASource.FRows[from].Row;
+      moveHeld = movable(block);
+      if (!moveHeld) block.Unpack(heldRow);
+      return &heldRow;
+    }
+    // FetchNext leaves the row it stored in the source's fetch buffer.
+    if (!ATake) return ASource.FetchNext() ? &ASource.FFetchBuffer : nullptr;
     if (ASource.FFetchedAll) return nullptr;
     fetched.clear();
     fetched.reserve(ASource.FFields.Count());
@@ -552,12 +620,13 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
     fetched.resize(ASource.FFields.Count(), kNull);
     return &fetched;
   };
-  // Taking column i from column i of a row that is given up: the row itself is kept.
-  bool sameColumns = ATake && columns == static_cast<size_t>(ASource.FFields.Count());
-  for (size_t i = 0; sameColumns && i < columns; ++i)
-    sameColumns = AColumns[i] == static_cast<int>(i);
   try {
     for (TRow* values; (values = nextRow()) != nullptr; ++from) {
+      if (moveHeld) {
+        // The source's slot is left empty; settle removes the taken slots from the source.
+        PushBlock(std::move(ASource.FRows[from].Row));
+        continue;
+      }
       if (sameColumns) {
         for (size_t i = 0; i < columns; ++i) {
           Variant& value = (*values)[i];
@@ -566,10 +635,10 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
         for (const TField* field : required)
           if (IsBlank((*values)[field->Index()]))
             throw EDatabaseError("Feld '" + field->FieldName() + "' muss einen Wert haben");
-        PushRow(std::move(*values));
+        PushRow(*values, true);
         continue;
       }
-      TRow row;
+      row.clear();
       row.reserve(columns);
       for (size_t i = 0; i < columns; ++i) {
         if (AColumns[i] < 0) {
@@ -587,7 +656,7 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
       for (const TField* field : required)
         if (IsBlank(row[field->Index()]))
           throw EDatabaseError("Feld '" + field->FieldName() + "' muss einen Wert haben");
-      PushRow(std::move(row));
+      PushRow(row, true);
     }
   } catch (...) {
     settle(false);
@@ -637,7 +706,7 @@ void TDataSet::Edit() {
     Append();
     return;
   }
-  FEditBuffer = FRows[FCurrent].Values;
+  FRows[FCurrent].Row.Unpack(FEditBuffer);
   FActiveRow = FEditBuffer.data();
   FState = TDataSetState::dsEdit;
   FModified = false;
@@ -658,7 +727,7 @@ void TDataSet::Post() {
 void TDataSet::StoreRow() {
   const size_t count = FRows.size();
   if (FState == TDataSetState::dsInsert) {
-    PushRow(std::move(FEditBuffer));
+    PushRow(FEditBuffer, true);  // each value was set through its field, or is Null
     FEditBuffer.clear();
     // A row that sorts at the end keeps the rows ordered; any other waits at the end until
     // the order is needed (see EnsureOrder), so a bulk load sorts once.
@@ -669,9 +738,11 @@ void TDataSet::StoreRow() {
     return;
   }
   // Edit: the rows are ordered (Edit saw to it); a changed key moves the row to its place.
+  // Packed before the stored row changes: a failure leaves it as it was.
   TRowSlot& edited = FRows[FCurrent];
-  edited.Values.swap(FEditBuffer);
-  edited.KeyPrefix = KeyPrefix(edited.Values);
+  TPackedRow packed = TPackedRow::Pack(FEditBuffer, edited.Row.StoredForm());
+  edited.Row = std::move(packed);
+  edited.KeyPrefix = KeyPrefix(FEditBuffer);
   SetCurrent(FCurrent);
   if (FKeyFields.empty()) return;
   const int i = FCurrent;

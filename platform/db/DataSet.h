@@ -2,9 +2,11 @@
 // The dataset: named, typed columns (field objects), a buffer of rows and a cursor.
 //
 // Rows are vectors of variants, one value per field in field order, each of its field's stored
-// type or Null. The base keeps every row it has in memory; a cursor-based subclass delivers
-// rows on demand through FetchRow, so Prior and Last work on what was fetched. When key
-// fields are set (the client dataset's index), the buffer keeps rows in ascending key order.
+// type or Null. The base keeps every row it has in memory, each packed into one block (see
+// PackedRow.h), and unpacks the current row for the fields to read; a cursor-based subclass
+// delivers rows on demand through FetchRow, so Prior and Last work on what was fetched. When
+// key fields are set (the client dataset's index), the buffer keeps rows in ascending key
+// order.
 
 #include <cstdint>
 #include <deque>
@@ -17,6 +19,7 @@
 #include "platform/db/Field.h"
 #include "platform/db/FieldDefs.h"
 #include "platform/db/Fields.h"
+#include "platform/db/PackedRow.h"
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Variant.h"
 
@@ -55,7 +58,8 @@ class TDataSet : public TObject {
     // The common step, browsing ordered rows that are all at hand, costs a few instructions.
     if (FState == TDataSetState::dsBrowse && FOrderedCount == FRows.size() &&
         static_cast<size_t>(FCurrent) + 1 < FRows.size()) {
-      FActiveRow = FRows[++FCurrent].Values.data();
+      FRows[++FCurrent].Row.Unpack(FCurrentRow);
+      FActiveRow = FCurrentRow.data();
       PrefetchRow(static_cast<size_t>(FCurrent) + kPrefetchDistance);
       FBOF = false;
       FEOF = false;
@@ -184,7 +188,7 @@ class TDataSet : public TObject {
   // (text: its first 8 bytes; numbers: their ordered bits), so most comparisons of a search
   // or sort are settled in this array without visiting the row's values.
   struct TRowSlot {
-    TRow Values;
+    TPackedRow Row;
     uint64_t KeyPrefix = 0;
   };
 
@@ -195,20 +199,13 @@ class TDataSet : public TObject {
   int CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool ATake,
                size_t AMaxRows = SIZE_MAX);
   void FieldsChanged();  // the field list grew or shrank (the dataset is closed)
-  // Rows sit wherever the heap put them: asking for the values of a row a few steps ahead
+  // Rows sit wherever the heap put them: asking for the block of a row a few steps ahead
   // lets a walk with Next overlap the memory waits of several rows.
   static constexpr size_t kPrefetchDistance = 8;
   void PrefetchRow(size_t ARow) const {
-    if (ARow >= FRows.size()) return;
-    const TRow& row = FRows[ARow].Values;
-    const char* p = reinterpret_cast<const char*>(row.data());
-    const size_t lines = (row.size() * sizeof(Variant) + 63) / 64;
-    for (size_t i = 0; i < lines; ++i) {
-      __builtin_prefetch(p + 64 * i);
-      asm volatile("");  // GCC drops a loop that only prefetches
-    }
+    if (ARow < FRows.size()) FRows[ARow].Row.Prefetch();
   }
-  void SetCurrent(int ARow);  // current row position, active-row pointer
+  void SetCurrent(int ARow);  // current row position, its values unpacked, active-row pointer
   bool FetchNext();           // one more row from FetchRow; false at the end
   // FetchRow, recording a failure: the rows held are dropped and the dataset stays failed.
   bool FetchSourceRow(TRow& ARow);
@@ -217,8 +214,11 @@ class TDataSet : public TObject {
   void StoreRow();  // Post's storing half
   bool KeyLess(const TRowSlot& A, const TRowSlot& B) const;
   uint64_t KeyPrefix(const TRow& ARow) const;
-  void PushRow(TRow ARow);                  // appends a stored row with its key prefix
-  int FindRow(const Variant* AData) const;  // position of the row holding AData
+  uint64_t KeyPrefix(const TPackedRow& ARow) const;
+  // Appends ARow packed, with its key prefix; AStoredForm: see TPackedRow::Pack.
+  void PushRow(const TRow& ARow, bool AStoredForm);
+  void PushBlock(TPackedRow ARow);           // appends a packed row with its key prefix
+  int FindRow(const uint8_t* ABlock) const;  // position of the row stored in ABlock
 
   TFields FFields;
   TFieldDefs FFieldDefs;
@@ -227,7 +227,9 @@ class TDataSet : public TObject {
   using TRowStore = std::deque<TRowSlot>;
   TRowStore FRows;
   TRow FEditBuffer;
-  TRow FNullRow;  // one Null per field: what fields read without a current row
+  TRow FCurrentRow;   // the current row's values, unpacked from its block
+  TRow FFetchBuffer;  // the row FetchNext reads from the source, before it is packed
+  TRow FNullRow;      // one Null per field: what fields read without a current row
   // Values of the current row, of the pending row, or FNullRow; null only while the dataset
   // is failed, so that a field's read raises the failure.
   const Variant* FActiveRow = nullptr;
