@@ -165,10 +165,8 @@ int CompareTexts(std::string_view A, std::string_view B) {
 // Refills a text variant in place when it already is a text of that type, keeping its buffer.
 void AssignText(Variant& AValue, std::string_view AText, uint16_t AVarType) {
   if (AValue.VarType() == AVarType) {
-    if (const std::string* text = AValue.TextPtr()) {
-      // The variant owns this string and is not const itself: assigning keeps the type and
-      // only reuses the capacity.
-      const_cast<std::string*>(text)->assign(AText.data(), AText.size());
+    if (std::string* text = AValue.TextPtr()) {
+      text->assign(AText.data(), AText.size());
       return;
     }
   }

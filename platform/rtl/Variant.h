@@ -84,6 +84,8 @@ class Variant {
   bool IsNumeric() const;  // ordinal or float
   // The text of a string variant without a copy; nullptr for every other type.
   const std::string* TextPtr() const { return std::get_if<std::string>(&FData); }
+  // The same, writable: refilling it keeps the type code and reuses the buffer.
+  std::string* TextPtr() { return std::get_if<std::string>(&FData); }
 
   // Conversions, as the platform converts: text that is no number raises EConvertError;
   // Null (and arrays) raise EVariantTypeCastError, and so does a number outside the target's
