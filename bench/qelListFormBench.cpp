@@ -20,7 +20,9 @@
 // - pause: the longest gap between two ticks of the timer from the start until both happened;
 // these as the median of the passes; then the peak resident memory above what the shown, empty
 // window used; one screen of cells painted again (median of kPaints); and for the list form,
-// writing PKValue with the last row's key (median of the passes).
+// writing PKValue with the last row's key (median of the passes); and the time from a cancel to a
+// query the connection has answered, once for a load stopped after its first rows (StopLoad, as
+// Esc and the button do) and once for a statement cancelled before its first row.
 
 #include <QAbstractScrollArea>
 #include <QApplication>
@@ -42,6 +44,7 @@
 #include <optional>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "appdb/qelAppServiceProviderDB.h"
@@ -52,6 +55,7 @@
 #include "forms/qelErrorDisplay.h"
 #include "forms/qelFCommonDOList.h"
 #include "forms/qelVirtualTreeview.h"
+#include "foundation/qelExceptions.h"
 #include "platform/db/DataSet.h"
 #include "platform/rtl/OS.h"
 
@@ -70,6 +74,7 @@ constexpr double kFirstScreenTargetMs = 50;
 constexpr double kPauseTargetMs = 50;
 constexpr double kLastRowTargetRatio = 1.2;  // of the bare client's time
 constexpr double kRssTargetRatio = 1.5;      // of the values' bytes
+constexpr double kCancelTargetMs = 200;
 
 // Passes per way: a million rows take seconds per pass and gigabytes.
 int PassesFor(int ARows) {
@@ -129,7 +134,9 @@ struct TResult {
   double PauseMs = 0;  // longest gap between the timer's ticks during the load
   double PaintMs = 0;
   double PKValueMs = 0;
-  long BaseKb = 0;  // peak before the first load: the shown, empty window
+  double CancelLoadMs = -1;   // list: StopLoad during a load to a query answered
+  double CancelFirstMs = -1;  // connection: cancel before the first row to a query answered
+  long BaseKb = 0;            // peak before the first load: the shown, empty window
   long PeakKb = 0;
   int Rows = 0;
 };
@@ -301,6 +308,40 @@ QEL_DEFINE_CLASS(TfrmBusinessList, TqelFrmCommonDOList, TfrmCommonClass,
 
 namespace {
 
+// One small query on AConnection: it is usable.
+void AskConnection(TqelDALConnection& AConnection) {
+  std::unique_ptr<TqelDALQuery> q = AConnection.DAOQueryCreate();
+  q->SetSQL("select 1 from rdb$database");
+  q->Open();
+  q->Close();
+}
+
+// A statement that delivers no row for a long time (it counts a cross join of the businesses)
+// runs on a thread of its own; after 200 ms it is cancelled: from the cancel to a query the
+// connection has answered, the median of APasses.
+double CancelBeforeFirstRowMs(TqelDALConnection& AConnection, int APasses) {
+  std::vector<double> times;
+  for (int i = 0; i < APasses; ++i) {
+    std::thread worker([&AConnection] {
+      std::unique_ptr<TqelDALQuery> q = AConnection.DAOQueryCreate();
+      q->SetSQL("select count(*) from BUSINESS a cross join BUSINESS b");
+      try {
+        q->Open();
+        std::fprintf(stderr, "qel: the slow statement ended before its cancel\n");
+        std::exit(1);
+      } catch (const EqelDALCancelled&) {
+      }
+    });
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    const auto start = Clock::now();
+    AConnection.CancelStatement();
+    worker.join();
+    AskConnection(AConnection);
+    times.push_back(Ms(Clock::now() - start));
+  }
+  return Median(times);
+}
+
 TResult RunQel(const std::string& ADir) {
   // Errors must end the run, not wait in a message box nobody sees.
   SetErrorDisplayHandler([](const std::exception& AError) {
@@ -348,7 +389,21 @@ TResult RunQel(const std::string& ADir) {
       if (list->Grid()->FocusedNode() != r.Rows - 1) std::exit(2);
     }
     r.PKValueMs = Median(pkTimes);
+    // The load is stopped (Esc, the button) once its first rows are shown: from the stop to a
+    // query the connection has answered.
+    std::vector<double> cancelTimes;
+    for (int i = 0; i < passes; ++i) {
+      list->ActionRefresh();
+      while (list->IsLoading() && grid->NodeCount() == 0)
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      const auto start = Clock::now();
+      list->StopLoad();
+      AskConnection(*AppServiceProviderDB()->Connection());
+      cancelTimes.push_back(Ms(Clock::now() - start));
+    }
+    r.CancelLoadMs = Median(cancelTimes);
   }
+  r.CancelFirstMs = CancelBeforeFirstRowMs(*AppServiceProviderDB()->Connection(), passes);
   AppServiceProviderDB()->Connection()->Close();
   RegisterAppServiceProvider(nullptr);
   return r;
@@ -420,8 +475,8 @@ int RunWay(const std::string& AWay, const std::string& ADir) {
     std::fprintf(stderr, "unknown way %s\n", AWay.c_str());
     return 1;
   }
-  std::printf("%.3f %.3f %.3f %.3f %.3f %ld %ld %d\n", r.FirstMs, r.LastMs, r.PauseMs, r.PaintMs,
-              r.PKValueMs, r.BaseKb, r.PeakKb, r.Rows);
+  std::printf("%.3f %.3f %.3f %.3f %.3f %ld %ld %d %.3f %.3f\n", r.FirstMs, r.LastMs, r.PauseMs,
+              r.PaintMs, r.PKValueMs, r.BaseKb, r.PeakKb, r.Rows, r.CancelLoadMs, r.CancelFirstMs);
   return 0;
 }
 
@@ -432,10 +487,11 @@ bool ReadChild(const std::string& AExe, const std::string& AWay, const std::stri
   const std::string command = "'" + AExe + "' " + AWay + " '" + ADir + "'";
   FILE* pipe = popen(command.c_str(), "r");
   if (!pipe) return false;
-  const int n = std::fscanf(pipe, "%lf %lf %lf %lf %lf %ld %ld %d", &AResult.FirstMs,
-                            &AResult.LastMs, &AResult.PauseMs, &AResult.PaintMs, &AResult.PKValueMs,
-                            &AResult.BaseKb, &AResult.PeakKb, &AResult.Rows);
-  return pclose(pipe) == 0 && n == 8;
+  const int n =
+      std::fscanf(pipe, "%lf %lf %lf %lf %lf %ld %ld %d %lf %lf", &AResult.FirstMs, &AResult.LastMs,
+                  &AResult.PauseMs, &AResult.PaintMs, &AResult.PKValueMs, &AResult.BaseKb,
+                  &AResult.PeakKb, &AResult.Rows, &AResult.CancelLoadMs, &AResult.CancelFirstMs);
+  return pclose(pipe) == 0 && n == 10;
 }
 
 // The database and the configuration (definition file, INI file, row count) in ADir.
@@ -512,7 +568,7 @@ void PrintSize(const TSize& S) {
     std::printf("%-30s %8d %9.1f %9.1f %9.1f %8.1f %8.2f %8.2f ", AName, R.Rows, R.FirstMs,
                 R.LastMs, R.PauseMs, RssMb(R), RssMb(R) / valuesMb, R.PaintMs);
     if (APKValue)
-      std::printf("%8.2f %7s\n", R.PKValueMs, "-");
+      std::printf("%8.2f %7.1f\n", R.PKValueMs, R.CancelLoadMs);
     else
       std::printf("%8s %7s\n", "-", "-");
   };
@@ -522,12 +578,19 @@ void PrintSize(const TSize& S) {
     const double last = R.LastMs / S.Raw.MedianMs, rss = RssMb(R) / valuesMb;
     std::printf(
         "  %s: first screen %.1f <= %.0f ms %s; longest pause %.1f <= %.0f ms %s%s; last row "
-        "%.2fx <= %.1fx bare %s; RSS %.2fx <= %.1fx values %s; cancel < 200 ms -\n",
+        "%.2fx <= %.1fx bare %s; RSS %.2fx <= %.1fx values %s",
         AName, R.FirstMs, kFirstScreenTargetMs, Met(R.FirstMs <= kFirstScreenTargetMs), R.PauseMs,
         kPauseTargetMs, Met(R.PauseMs <= kPauseTargetMs),
         R.PauseMs >= 0.9 * R.LastMs ? " (the whole load is one pause)" : "", last,
         kLastRowTargetRatio, Met(last <= kLastRowTargetRatio), rss, kRssTargetRatio,
         Met(rss <= kRssTargetRatio));
+    if (R.CancelLoadMs >= 0)
+      std::printf(
+          "; cancel to a usable connection: during the load %.1f ms, before the first row %.1f "
+          "ms < %.0f ms %s",
+          R.CancelLoadMs, R.CancelFirstMs, kCancelTargetMs,
+          Met(std::max(R.CancelLoadMs, R.CancelFirstMs) < kCancelTargetMs));
+    std::printf("\n");
   };
   std::printf("targets:\n");
   targets("list form", S.Qel);

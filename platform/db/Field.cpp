@@ -35,7 +35,8 @@ Variant ToText(const Variant& AValue) {
 // The stored value as text; a text is copied straight, without a conversion.
 std::string StoredText(const Variant& AValue) {
   const std::string* text = AValue.TextPtr();
-  return text ? *text : AValue.AsString();
+  if (text) return *text;
+  return AValue.IsNull() ? std::string() : AValue.AsString();
 }
 
 // An integer column's text: its display format mask when set, else the plain digits.

@@ -83,6 +83,13 @@ TEST_F(FieldTest, NullEmptyAndClearStoreNull) {
   EXPECT_TRUE(count->IsNull());
   Table.FieldByName("Name")->SetAsString("");
   EXPECT_EQ(Table.FieldByName("Name")->Value().VarType(), varUString);
+  // A text column holding Null reads as the empty text, as every other column does.
+  for (const char* text : {"Name", "Note"}) {
+    TField* field = Table.FieldByName(text);
+    field->Clear();
+    EXPECT_TRUE(field->IsNull()) << text;
+    EXPECT_EQ(field->AsString(), "") << text;
+  }
 }
 
 TEST_F(FieldTest, ConversionFailuresRaiseThePlatformErrors) {
