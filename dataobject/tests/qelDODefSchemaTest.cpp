@@ -8,6 +8,8 @@
 #include <libxml/xmlschemas.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -190,6 +192,24 @@ TEST(qelDODefSchema, EveryDefinitionFileOfTheRepositoryIsValidAndLoads) {
     EXPECT_EQ("", Raised([&] { def.InitDefinition(file.stem().string(), file.string()); }).second)
         << file;
   }
+}
+
+// The complete documents among the examples of the reference (docs/definition-files.md).
+TEST(qelDODefSchema, CompleteExamplesOfTheReferenceAreValidAndLoad) {
+  std::ifstream in(kSourceDir / "docs" / "definition-files.md");
+  ASSERT_TRUE(in) << "no reference";
+  const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  const std::string fence = "```xml\n";
+  int documents = 0;
+  for (size_t at = text.find(fence); at != std::string::npos; at = text.find(fence, at)) {
+    at += fence.size();
+    const std::string block = text.substr(at, text.find("```", at) - at);
+    if (block.rfind("<?xml", 0) != 0) continue;
+    ++documents;
+    EXPECT_EQ("", Joined(TheSchema().ValidateText(block))) << block;
+    EXPECT_EQ(std::make_pair(std::string(), std::string()), LoadRaises(block)) << block;
+  }
+  EXPECT_GT(documents, 0);
 }
 
 // ---- refused by both ----
