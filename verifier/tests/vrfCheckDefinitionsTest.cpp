@@ -14,6 +14,7 @@
 #include "dal/qelDALQuery.h"
 #include "platform/rtl/OS.h"
 #include "verifier/tests/vrfStagedTree.h"
+#include "verifier/vrfCatalogFB.h"
 
 namespace fs = std::filesystem;
 
