@@ -11,8 +11,6 @@
 #include "dal/qelDALQuery.h"
 #include "dataobject/qelDataObjectDefinition.h"
 #include "foundation/qelFileUtil.h"
-#include "platform/db/DataSet.h"
-#include "platform/db/Field.h"
 #include "platform/rtl/StringList.h"
 
 namespace fs = std::filesystem;
@@ -39,17 +37,6 @@ std::string OneLine(const Exception& E) {
 
 }  // namespace
 
-std::string CatalogName(const std::string& AName) {
-  const std::string name = Trim(AName);
-  if (name.size() < 2 || name.front() != '"' || name.back() != '"') return UpperCase(name);
-  std::string inner;
-  for (std::size_t i = 1; i + 1 < name.size(); ++i) {
-    inner += name[i];
-    if (name[i] == '"' && name[i + 1] == '"') ++i;
-  }
-  return inner;
-}
-
 TvrfCheckDefinitions::TvrfCheckDefinitions(TqelDALConnection& AConnection,
                                            std::string ADefinitionPath, std::ostream& AOut)
     : FConnection(AConnection), FDefinitionPath(std::move(ADefinitionPath)), FOut(AOut) {}
@@ -69,11 +56,13 @@ int TvrfCheckDefinitions::Execute() {
                                          "\" liegt keine Definitionsdatei (*.dod)");
   std::sort(files.begin(), files.end());
 
+  FCatalog = NewCatalog(FConnection);
   FOut << "Definitionsordner: " << FDefinitionPath << std::endl;
   FConnection.Open();
   for (const std::string& file : files) CheckFile(file);
   // Preparing started a transaction; nothing was written, so closing may end it either way.
   FConnection.Close();
+  FCatalog.reset();
   FOut << FFileCount << " Definitionsdateien, " << FViewCount << " Sichten, " << FFieldCount
        << " Tabellenfelder geprüft: " << FFindingCount
        << (FFindingCount == 1 ? " Abweichung" : " Abweichungen") << std::endl;
@@ -122,13 +111,13 @@ void TvrfCheckDefinitions::CheckTableFields(const std::string& AFile,
     if (!Trim(field->Expression()).empty()) continue;
     ++FFieldCount;
     const std::string& table = field->Table()->Name();
-    const std::optional<TColumns>& columns = TableColumns(table);
+    const std::optional<TvrfColumns>& columns = TableColumns(table);
     if (!columns) {
       Report(AFile, field->Alias(), "die Tabelle " + table + " fehlt in der Datenbank");
       continue;
     }
     const std::string column = table + "." + field->Name();
-    auto it = columns->find(CatalogName(field->Name()));
+    auto it = columns->find(FCatalog->Key(field->Name()));
     if (it == columns->end()) {
       Report(AFile, field->Alias(), "die Spalte " + column + " fehlt in der Datenbank");
       continue;
@@ -138,43 +127,16 @@ void TvrfCheckDefinitions::CheckTableFields(const std::string& AFile,
       Report(AFile, field->Alias(),
              "die Spalte " + column + " ist " + ColumnTypeText(it->second) +
                  " und kann den Datentyp " + DODefDataTypeNames[type] +
-                 " nicht aufnehmen (passend: " + ColumnTypesFor(type) + ")");
+                 " nicht aufnehmen (passend: " + ColumnTypesFor(type, FCatalog->Dialect()) + ")");
   }
 }
 
-const std::optional<TvrfCheckDefinitions::TColumns>& TvrfCheckDefinitions::TableColumns(
+const std::optional<TvrfColumns>& TvrfCheckDefinitions::TableColumns(
     const std::string& ATableName) {
-  const std::string name = CatalogName(ATableName);
-  auto known = FTables.find(name);
+  const std::string key = FCatalog->Key(ATableName);
+  auto known = FTables.find(key);
   if (known != FTables.end()) return known->second;
-
-  // The name comes from a file, so it reaches the statement only as a quoted literal.
-  std::unique_ptr<TqelDALQuery> query = FConnection.DAOQueryCreate();
-  query->SetSQL(
-      "select trim(rf.RDB$FIELD_NAME) as COL_NAME, f.RDB$FIELD_TYPE as COL_TYPE,\n"
-      "  coalesce(f.RDB$FIELD_SUB_TYPE, 0) as COL_SUB_TYPE,\n"
-      "  coalesce(f.RDB$FIELD_SCALE, 0) as COL_SCALE,\n"
-      "  coalesce(f.RDB$CHARACTER_LENGTH, 0) as COL_LENGTH,\n"
-      "  coalesce(f.RDB$FIELD_PRECISION, 0) as COL_PRECISION\n"
-      "from RDB$RELATION_FIELDS rf\n"
-      "join RDB$FIELDS f on f.RDB$FIELD_NAME = rf.RDB$FIELD_SOURCE\n"
-      "where rf.RDB$RELATION_NAME = " +
-      FConnection.CVToString(Variant(name)));
-  query->Open();
-  TDataSet& ds = query->DataSet();
-  std::optional<TColumns> columns;
-  for (; !ds.Eof(); ds.Next()) {
-    if (!columns) columns.emplace();
-    TvrfColumnType type;
-    type.FieldType = ds.FieldByName("COL_TYPE")->AsInteger();
-    type.SubType = ds.FieldByName("COL_SUB_TYPE")->AsInteger();
-    type.Scale = ds.FieldByName("COL_SCALE")->AsInteger();
-    type.CharLength = ds.FieldByName("COL_LENGTH")->AsInteger();
-    type.Precision = ds.FieldByName("COL_PRECISION")->AsInteger();
-    columns->emplace(ds.FieldByName("COL_NAME")->AsString(), type);
-  }
-  query->Close();
-  return FTables.emplace(name, std::move(columns)).first->second;
+  return FTables.emplace(key, FCatalog->TableColumns(ATableName)).first->second;
 }
 
 void TvrfCheckDefinitions::Report(const std::string& AFile, const std::string& AWhat,

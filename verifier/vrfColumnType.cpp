@@ -21,8 +21,10 @@ enum TKind : unsigned {
 
 constexpr unsigned kWideInt = kInteger | kBigint;  // whole numbers of 32 bits and more
 
-// Names of the kinds for messages, in bit order.
-constexpr std::array<const char*, 10> KindNames{
+using TKindNames = std::array<const char*, 10>;
+
+// Names of the kinds for messages, in bit order, per dialect.
+constexpr TKindNames FBKindNames{
     "CHAR, VARCHAR, BLOB SUB_TYPE TEXT",
     "SMALLINT",
     "INTEGER",
@@ -34,6 +36,41 @@ constexpr std::array<const char*, 10> KindNames{
     "TIMESTAMP",
     "BOOLEAN",
 };
+constexpr TKindNames PGKindNames{
+    "character, character varying, text",
+    "smallint",
+    "integer",
+    "bigint",
+    "numeric/decimal mit Nachkommastellen",
+    "real, double precision",
+    "date",
+    "time",
+    "timestamp",
+    "boolean",
+};
+constexpr TKindNames MSSQLKindNames{
+    "char, varchar, nchar, nvarchar, text, ntext",
+    "tinyint, smallint",
+    "int",
+    "bigint",
+    "numeric/decimal mit Nachkommastellen, money",
+    "real, float",
+    "date",
+    "time",
+    "datetime, datetime2, smalldatetime",
+    "bit",
+};
+
+const TKindNames& KindNames(TvrfDialect ADialect) {
+  switch (ADialect) {
+    case TvrfDialect::PostgreSQL:
+      return PGKindNames;
+    case TvrfDialect::MSSQL:
+      return MSSQLKindNames;
+    default:
+      return FBKindNames;
+  }
+}
 
 // The kinds each data type accepts, indexed by TqelDODefDataType.
 constexpr std::array<unsigned, 10> AcceptedKinds{
@@ -110,6 +147,7 @@ std::string Sized(const char* AName, int ALength) {
 }  // namespace
 
 std::string ColumnTypeText(const TvrfColumnType& AType) {
+  if (!AType.Name.empty()) return AType.Name;
   // Scaled integers (and, in dialect 1, doubles with a scale) are NUMERIC or DECIMAL columns.
   if ((IsIntegerStorage(AType.FieldType) && (AType.Scale < 0 || AType.SubType != 0)) ||
       (AType.FieldType == fbtDouble && AType.Scale < 0)) {
@@ -168,13 +206,14 @@ bool ColumnCanHold(const TvrfColumnType& AType, TqelDODefDataType ADataType) {
   return (AcceptedKinds[ADataType] & KindOf(AType)) != 0;
 }
 
-std::string ColumnTypesFor(TqelDODefDataType ADataType) {
+std::string ColumnTypesFor(TqelDODefDataType ADataType, TvrfDialect ADialect) {
   if (ADataType < 0 || static_cast<std::size_t>(ADataType) >= AcceptedKinds.size()) return "";
+  const TKindNames& names = KindNames(ADialect);
   std::string text;
-  for (std::size_t bit = 0; bit < KindNames.size(); ++bit)
+  for (std::size_t bit = 0; bit < names.size(); ++bit)
     if (AcceptedKinds[ADataType] & (1u << bit)) {
       if (!text.empty()) text += ", ";
-      text += KindNames[bit];
+      text += names[bit];
     }
   return text;
 }

@@ -1,6 +1,7 @@
 #pragma once
-// The type of a Firebird table column as its catalogue (RDB$FIELDS) describes it, its SQL
-// spelling, and which definition data types such a column can hold.
+// The type of a table column, described in the terms of Firebird's catalogue (RDB$FIELDS), its SQL
+// spelling, and which definition data types such a column can hold. The catalogues of the other
+// back-ends are mapped onto the same codes, so every back-end is judged by one table.
 
 #include <string>
 
@@ -29,18 +30,24 @@ enum TvrfFBFieldType : int {
   fbtBlob = 261,
 };
 
+// The SQL dialects whose type names the messages use.
+enum class TvrfDialect { Firebird, PostgreSQL, MSSQL };
+
 // One column's type: the catalogue's type code, sub-type (numeric/decimal for scaled integers,
-// the kind of a BLOB), scale (0 or negative), length in characters and precision.
+// the kind of a BLOB), scale (0 or negative), length in characters and precision. Name is the
+// type as another back-end's catalogue spells it ("character varying(10)"); empty for Firebird,
+// whose spelling follows from the codes.
 struct TvrfColumnType {
   int FieldType = 0;
   int SubType = 0;
   int Scale = 0;
   int CharLength = 0;
   int Precision = 0;
+  std::string Name{};
 };
 
-// The column type as SQL writes it: "VARCHAR(10)", "NUMERIC(5,2)", "BLOB SUB_TYPE TEXT", ...;
-// an unknown code gives "Typ <code>".
+// The column type as SQL writes it: Name when set, otherwise "VARCHAR(10)", "NUMERIC(5,2)",
+// "BLOB SUB_TYPE TEXT", ...; an unknown code gives "Typ <code>".
 std::string ColumnTypeText(const TvrfColumnType& AType);
 
 // Whether a column of type AType can hold every value of the data type ADataType: texts need a
@@ -51,5 +58,7 @@ std::string ColumnTypeText(const TvrfColumnType& AType);
 // the enumeration.
 bool ColumnCanHold(const TvrfColumnType& AType, TqelDODefDataType ADataType);
 
-// The column types that can hold ADataType, for messages ("INTEGER, BIGINT").
-std::string ColumnTypesFor(TqelDODefDataType ADataType);
+// The column types that can hold ADataType, for messages ("INTEGER, BIGINT"), as ADialect names
+// them.
+std::string ColumnTypesFor(TqelDODefDataType ADataType,
+                           TvrfDialect ADialect = TvrfDialect::Firebird);

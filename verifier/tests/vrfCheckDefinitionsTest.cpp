@@ -14,6 +14,7 @@
 #include "dal/qelDALQuery.h"
 #include "platform/rtl/OS.h"
 #include "verifier/tests/vrfStagedTree.h"
+#include "verifier/vrfCatalogFB.h"
 
 namespace fs = std::filesystem;
 
@@ -49,24 +50,6 @@ class vrfCheckDefinitionsTest : public vrfStagedTreeTest {
       query->Execute();
       ASSERT_TRUE(db->TranCommit());
     }
-  }
-
-  void WriteDefinition(const std::string& AFile, const std::string& AText) {
-    SaveStringToFile((DefinitionFolder() / AFile).string(), AText);
-  }
-
-  // The lines of the output that report a finding ("<file>.dod: ...").
-  std::vector<std::string> Findings() const {
-    std::vector<std::string> lines;
-    std::size_t begin = 0;
-    while (begin < FOut.size()) {
-      std::size_t end = FOut.find('\n', begin);
-      if (end == std::string::npos) end = FOut.size();
-      std::string line = FOut.substr(begin, end - begin);
-      if (line.find(".dod: ") != std::string::npos) lines.push_back(line);
-      begin = end + 1;
-    }
-    return lines;
   }
 };
 

@@ -12,6 +12,7 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALConnectionManager.h"
@@ -71,6 +72,24 @@ class vrfStagedTreeTest : public testing::Test {
     FOut = LoadFileToString(out);
     FErr = LoadFileToString(err);
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+
+  void WriteDefinition(const std::string& AFile, const std::string& AText) {
+    SaveStringToFile((DefinitionFolder() / AFile).string(), AText);
+  }
+
+  // The lines of the output that report a finding ("<file>.dod: ...").
+  std::vector<std::string> Findings() const {
+    std::vector<std::string> lines;
+    std::size_t begin = 0;
+    while (begin < FOut.size()) {
+      std::size_t end = FOut.find('\n', begin);
+      if (end == std::string::npos) end = FOut.size();
+      std::string line = FOut.substr(begin, end - begin);
+      if (line.find(".dod: ") != std::string::npos) lines.push_back(line);
+      begin = end + 1;
+    }
+    return lines;
   }
 
   // A connection to the copy's database, built from its AppConfig.ini and opened.
