@@ -128,7 +128,18 @@ void TqelFrmCommonDOList::FillMemTable() {
   FLoadedOutOfOrder = false;
   // The grid shows the table, not the data object: the rows move from the result into parts
   // and from there into the table, so a large result is held in memory once.
-  FLoader = std::make_unique<TqelListLoader>(*FDOMain);
+  // Each part wakes the GUI thread at once (one wake-up waiting at a time); the timer only
+  // comes back for what a turn left over.
+  FLoader = std::make_unique<TqelListLoader>(*FDOMain, [this] {
+    if (FWakePending.exchange(true)) return;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          FWakePending = false;
+          TakeLoadedRows();
+        },
+        Qt::QueuedConnection);
+  });
   FLoadTimer->start();
   FLoadBarTimer->start();
   if (FStopShortcut) FStopShortcut->setEnabled(true);

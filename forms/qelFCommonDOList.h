@@ -6,6 +6,7 @@
 // the window keeps answering. A load that takes a while shows a bar with the rows so far and
 // a button (or Esc in the grid) that stops it.
 
+#include <atomic>
 #include <exception>
 #include <memory>
 #include <string>
@@ -102,8 +103,9 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   std::vector<int> FLoadColumns;  // table column i takes part column i
   Variant FPendingKey;            // a key to focus when its row arrives
   Variant FLastLoadedKey;
-  std::vector<Variant> FNewNodes;  // keys of rows in the table and not in the grid yet
-  bool FLoadedOutOfOrder = false;  // rows came out of key order: nodes are sorted at the end
-  int FWaiting = 0;                // nested WaitForLoad calls
-  std::exception_ptr FWaitError;   // a load's failure for the waiting caller
+  std::atomic<bool> FWakePending{false};  // a wake-up from the loader waits in the event queue
+  std::vector<Variant> FNewNodes;         // keys of rows in the table and not in the grid yet
+  bool FLoadedOutOfOrder = false;         // rows came out of key order: nodes are sorted at the end
+  int FWaiting = 0;                       // nested WaitForLoad calls
+  std::exception_ptr FWaitError;          // a load's failure for the waiting caller
 };

@@ -12,7 +12,8 @@
 #include "dataobject/qelMemTable.h"
 
 struct TqelListLoader::TWork {
-  explicit TWork(TqelDataObject& ADataObject) : DataObject(&ADataObject) {}
+  TWork(TqelDataObject& ADataObject, std::function<void()> AOnProgress)
+      : DataObject(&ADataObject), OnProgress(std::move(AOnProgress)) {}
 
   void Run();
   void Stop();
@@ -20,6 +21,7 @@ struct TqelListLoader::TWork {
   void CancelStatement();
 
   TqelDataObject* DataObject;
+  std::function<void()> OnProgress;
   mutable std::mutex Lock;  // guards Parts and Error; Done waits on it
   std::condition_variable Done;
   std::deque<std::unique_ptr<TqelMemTable>> Parts;
@@ -31,8 +33,8 @@ struct TqelListLoader::TWork {
   std::thread::id WorkerID;
 };
 
-TqelListLoader::TqelListLoader(TqelDataObject& ADataObject)
-    : FWork(std::make_shared<TWork>(ADataObject)) {
+TqelListLoader::TqelListLoader(TqelDataObject& ADataObject, std::function<void()> AOnProgress)
+    : FWork(std::make_shared<TWork>(ADataObject, std::move(AOnProgress))) {
   // A second list on the same connection (another page's) would otherwise run its statements
   // beside the load that runs there.
   FWork->DataObject->Connection().StopBackgroundWork();
@@ -53,8 +55,11 @@ void TqelListLoader::TWork::Run() {
       auto table = std::make_unique<TqelMemTable>();
       const int count = DataObject->DataMoveToDataset(*table, part);
       if (count > 0) {
-        std::lock_guard lock(Lock);
-        Parts.push_back(std::move(table));
+        {
+          std::lock_guard lock(Lock);
+          Parts.push_back(std::move(table));
+        }
+        if (OnProgress) OnProgress();
       }
       if (static_cast<size_t>(count) < part) break;
     }
@@ -70,6 +75,7 @@ void TqelListLoader::TWork::Run() {
     Finished = true;
   }
   Done.notify_all();
+  if (OnProgress) OnProgress();
 }
 
 void TqelListLoader::TWork::Stop() {

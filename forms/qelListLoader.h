@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <deque>
 #include <exception>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,7 +24,9 @@ class TqelListLoader {
   // Starts the worker. Until the load ends (Finished, Stop or destruction) the worker owns
   // ADataObject and its connection: the connection stops the load first when another thread
   // runs a statement on it.
-  explicit TqelListLoader(TqelDataObject& ADataObject);
+  // AOnProgress, when given, is called on the worker thread after each part and at the end, so
+  // that the owner can take the rows at once instead of at its next poll.
+  explicit TqelListLoader(TqelDataObject& ADataObject, std::function<void()> AOnProgress = nullptr);
   // Stops the load.
   ~TqelListLoader();
   TqelListLoader(const TqelListLoader&) = delete;
