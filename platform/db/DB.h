@@ -1,6 +1,7 @@
 #pragma once
-// The dataset layer in one include: field types, fields, field list, field definitions,
-// dataset and client dataset.
+/// \file
+/// The dataset layer in one include: field types, fields, field list, field definitions,
+/// dataset and client dataset.
 
 #include "platform/db/ClientDataSet.h"
 #include "platform/db/DBTypes.h"
