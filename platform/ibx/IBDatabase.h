@@ -1,7 +1,8 @@
 #pragma once
-// The InterBase client database and transaction components over the Firebird client library.
-// A database without a host name ("/path/file.fdb") is opened by the embedded engine in this
-// process; "host:/path" goes to a server. Connections always use the character set UTF8.
+/// \file
+/// The InterBase client database and transaction components over the Firebird client library.
+/// A database without a host name ("/path/file.fdb") is opened by the embedded engine in this
+/// process; "host:/path" goes to a server. Connections always use the character set UTF8.
 
 #include <memory>
 #include <mutex>
@@ -20,21 +21,21 @@ class ITransaction;
 class TIBDatabase;
 class TIBTransaction;
 
-// Something that holds client-library objects of a database or transaction (a query's
-// statement and cursor) and must let go of them before the database detaches or the
-// transaction ends. Components register themselves while they are bound.
+/// Something that holds client-library objects of a database or transaction (a query's
+/// statement and cursor) and must let go of them before the database detaches or the
+/// transaction ends. Components register themselves while they are bound.
 class TIBClientObject {
  public:
   virtual ~TIBClientObject() = default;
-  // The transaction is about to commit or roll back: finish with its cursor.
+  /// The transaction is about to commit or roll back: finish with its cursor.
   virtual void TransactionEnding(TIBTransaction& ATransaction) = 0;
-  // The database is about to detach: free every statement.
+  /// The database is about to detach: free every statement.
   virtual void DatabaseDisconnecting(TIBDatabase& ADatabase) = 0;
-  // The component is being destroyed: forget the pointer to it.
+  /// The component is being destroyed: forget the pointer to it.
   virtual void ComponentFreed(TObject& AComponent) = 0;
 };
 
-// One database file with its attachment.
+/// One database file with its attachment.
 class TIBDatabase : public TObject {
  public:
   TIBDatabase();
@@ -42,59 +43,70 @@ class TIBDatabase : public TObject {
   TIBDatabase(const TIBDatabase&) = delete;
   TIBDatabase& operator=(const TIBDatabase&) = delete;
   const TClassInfo* ClassType() const override { return StaticClassInfo(); }
+  /// The descriptor of this class.
   static const TClassInfo* StaticClassInfo();
 
+  /// The database: a file path for the embedded engine, "host:/path" for a server.
   const std::string& DatabaseName() const { return FDatabaseName; }
-  // Raises EIBError while connected.
+  /// Raises EIBError while connected.
   void SetDatabaseName(const std::string& AValue);
-  // Connect parameters as name=value entries: "user_name", "password", "sql_role_name" and
-  // "lc_ctype" (only UTF8). CreateDatabase reads clause lines instead (see there). Messages
-  // about them never show a value, which may be a password.
+  /// Connect parameters as name=value entries: "user_name", "password", "sql_role_name" and
+  /// "lc_ctype" (only UTF8). CreateDatabase reads clause lines instead (see there). Messages
+  /// about them never show a value, which may be a password.
   TStringList& Params() { return FParams; }
+  /// The connect parameters, read only.
   const TStringList& Params() const { return FParams; }
+  /// The SQL dialect of the connection, 3 unless set.
   int SQLDialect() const { return FSQLDialect; }
-  // 1, 2 or 3 (the dialects the engine knows); raises EIBError for other values.
+  /// 1, 2 or 3 (the dialects the engine knows); raises EIBError for other values.
   void SetSQLDialect(int AValue);
-  // Kept for the component's shape; nothing ever prompts.
+  /// @{
+  /// Kept for the component's shape; nothing ever prompts.
   bool LoginPrompt() const { return FLoginPrompt; }
   void SetLoginPrompt(bool AValue) { FLoginPrompt = AValue; }
+  /// @}
 
-  // The transaction that queries and scripts use when they name none (borrowed).
+  /// @{
+  /// The transaction that queries and scripts use when they name none (borrowed).
   TIBTransaction* DefaultTransaction() const { return FDefaultTransaction; }
   void SetDefaultTransaction(TIBTransaction* AValue);
+  /// @}
 
+  /// Whether the database is attached.
   bool Connected() const { return FAttachment != nullptr; }
-  // How often the database has been attached (opened or created): tells a holder whether the
-  // attachment is still the one it began work in.
+  /// How often the database has been attached (opened or created): tells a holder whether the
+  /// attachment is still the one it began work in.
   unsigned AttachCount() const { return FAttachCount; }
+  /// Opens (Open) or closes (Close) the database, with their failures.
   void SetConnected(bool AValue) { AValue ? Open() : Close(); }
-  // Attaches with the connect parameters; client-library errors raise EIBError.
+  /// Attaches with the connect parameters; client-library errors raise EIBError.
   void Open();
-  // Ends the transactions of this database with their default action, lets the bound queries
-  // free their statements and detaches. Nothing happens when not connected.
+  /// Ends the transactions of this database with their default action, lets the bound queries
+  /// free their statements and detaches. Nothing happens when not connected.
   void Close();
-  // Creates the database file DatabaseName and stays attached to it. Params holds the clauses
-  // of the create-database statement, one or more per line: "user '<name>'",
-  // "password '<password>'", "page_size <bytes>", "default character set <name>". Raises
-  // EIBError when connected, for an unknown clause, or for a failure of the engine.
+  /// Creates the database file DatabaseName and stays attached to it. Params holds the clauses
+  /// of the create-database statement, one or more per line: "user '<name>'",
+  /// "password '<password>'", "page_size <bytes>", "default character set <name>". Raises
+  /// EIBError when connected, for an unknown clause, or for a failure of the engine.
   void CreateDatabase();
-  // Drops the attached database file; raises EIBError when not connected.
+  /// Drops the attached database file; raises EIBError when not connected.
   void DropDatabase();
 
-  // The client library's attachment, nullptr while not connected (for the components).
+  /// The client library's attachment, nullptr while not connected (for the components).
   Firebird::IAttachment* Handle() const { return FAttachment; }
-  // Raises EIBError "Die Datenbank ist nicht geöffnet" unless connected.
+  /// Raises EIBError "Die Datenbank ist nicht geöffnet" unless connected.
   void CheckActive() const;
 
-  // Asks the engine to stop the statement call (open, execution, fetch) that runs on this
-  // database now; called from any thread. Nothing happens when no call runs. The interrupted
-  // call raises EIBError isc_cancelled; the attachment and its transaction stay usable.
+  /// Asks the engine to stop the statement call (open, execution, fetch) that runs on this
+  /// database now; called from any thread. Nothing happens when no call runs. The interrupted
+  /// call raises EIBError isc_cancelled; the attachment and its transaction stay usable.
   void CancelOperation();
 
-  // Marks the span of a statement's engine call, for CancelOperation. Components hold one
-  // around every call that may run long (a cursor's open and fetch, an execution).
+  /// Marks the span of a statement's engine call, for CancelOperation. Components hold one
+  /// around every call that may run long (a cursor's open and fetch, an execution).
   class TRunning {
    public:
+    /// Counts a call as running on ADatabase until the object goes away.
     explicit TRunning(TIBDatabase& ADatabase);
     ~TRunning();
     TRunning(const TRunning&) = delete;
@@ -104,9 +116,13 @@ class TIBDatabase : public TObject {
     TIBDatabase& FDatabase;
   };
 
+  /// Registers a component that holds objects of this database (see TIBClientObject).
   void AddClient(TIBClientObject* AClient);
+  /// Unregisters a component; nothing when it is not registered.
   void RemoveClient(TIBClientObject* AClient);
+  /// Registers a transaction of this database, ended by Close.
   void AddTransaction(TIBTransaction* ATransaction);
+  /// Unregisters a transaction; nothing when it is not registered.
   void RemoveTransaction(TIBTransaction* ATransaction);
 
  private:
@@ -121,19 +137,19 @@ class TIBDatabase : public TObject {
   TIBTransaction* FDefaultTransaction = nullptr;
   Firebird::IAttachment* FAttachment = nullptr;
   unsigned FAttachCount = 0;
-  // Guards FRunning and FCancelSent, and keeps the call from ending while a cancel is sent.
+  /// Guards FRunning and FCancelSent, and keeps the call from ending while a cancel is sent.
   std::mutex FCancelMutex;
-  int FRunning = 0;          // statement calls in progress (TRunning)
-  bool FCancelSent = false;  // a cancel went to the engine during the calls in progress
+  int FRunning = 0;          ///< statement calls in progress (TRunning)
+  bool FCancelSent = false;  ///< a cancel went to the engine during the calls in progress
   std::vector<TIBClientObject*> FClients;
   std::vector<TIBTransaction*> FTransactions;
 };
 
-// What a transaction does when its database closes while it is active.
+/// What a transaction does when its database closes while it is active.
 enum class TTransactionAction { taCommit, taRollback };
 
-// One transaction of a database. Its parameters default to read committed, record version,
-// wait: a statement sees what others committed before it and waits for locked rows.
+/// One transaction of a database. Its parameters default to read committed, record version,
+/// wait: a statement sees what others committed before it and waits for locked rows.
 class TIBTransaction : public TObject {
  public:
   TIBTransaction();
@@ -141,49 +157,62 @@ class TIBTransaction : public TObject {
   TIBTransaction(const TIBTransaction&) = delete;
   TIBTransaction& operator=(const TIBTransaction&) = delete;
   const TClassInfo* ClassType() const override { return StaticClassInfo(); }
+  /// The descriptor of this class.
   static const TClassInfo* StaticClassInfo();
 
+  /// The database the transaction runs on (borrowed); nullptr when none.
   TIBDatabase* DefaultDatabase() const { return FDatabase; }
-  // Raises EIBError while active.
+  /// Raises EIBError while active.
   void SetDefaultDatabase(TIBDatabase* AValue);
-  // One option per line: read_committed, rec_version, no_rec_version, concurrency,
-  // consistency, wait, nowait, read, write, and lock_timeout=N (with wait: a statement waits at
-  // most N seconds for a row another transaction holds). Read when the transaction starts.
+  /// One option per line: read_committed, rec_version, no_rec_version, concurrency,
+  /// consistency, wait, nowait, read, write, and lock_timeout=N (with wait: a statement waits at
+  /// most N seconds for a row another transaction holds). Read when the transaction starts.
   TStringList& Params() { return FParams; }
+  /// @{
+  /// What the transaction does when its database closes while it is active; taCommit unless set.
   TTransactionAction DefaultAction() const { return FDefaultAction; }
   void SetDefaultAction(TTransactionAction AValue) { FDefaultAction = AValue; }
+  /// @}
 
+  /// Whether the transaction is active.
   bool InTransaction() const { return FTransaction != nullptr; }
+  /// Whether the transaction is active, as InTransaction.
   bool Active() const { return InTransaction(); }
-  // How often the transaction has started: tells a holder whether the active transaction is
-  // still the one it started.
+  /// How often the transaction has started: tells a holder whether the active transaction is
+  /// still the one it started.
   unsigned StartCount() const { return FStartCount; }
-  // Whether a statement other than a select ran in the transaction since it started (or last
-  // committed or rolled back retaining): work that a lost attachment takes with it.
+  /// Whether a statement other than a select ran in the transaction since it started (or last
+  /// committed or rolled back retaining): work that a lost attachment takes with it.
   bool Changed() const { return FChanged; }
-  // Called by the components after such a statement ran.
+  /// Called by the components after such a statement ran.
   void MarkChanged() { FChanged = true; }
-  // Raises EIBError when already active, without a connected database, or for an unknown
-  // parameter; client-library errors raise EIBError.
+  /// Raises EIBError when already active, without a connected database, or for an unknown
+  /// parameter; client-library errors raise EIBError.
   void StartTransaction();
-  // Starts the transaction unless it is active (statements need one).
+  /// Starts the transaction unless it is active (statements need one).
   void EnsureStarted();
-  // Commit and Rollback end the transaction; the bound queries first fetch their remaining
-  // rows so that what they show stays readable. Raise EIBError when not active.
+  /// @{
+  /// Commit and Rollback end the transaction; the bound queries first fetch their remaining
+  /// rows so that what they show stays readable. Raise EIBError when not active.
   void Commit();
   void Rollback();
-  // Forgets a transaction whose attachment is gone (the server ended it with the session):
-  // its handle is released without a commit or rollback, which could only fail.
+  /// @}
+  /// Forgets a transaction whose attachment is gone (the server ended it with the session):
+  /// its handle is released without a commit or rollback, which could only fail.
   void Abandon();
-  // Make the work permanent (or undo it) and go on in the same transaction context.
+  /// @{
+  /// Make the work permanent (or undo it) and go on in the same transaction context.
   void CommitRetaining();
   void RollbackRetaining();
+  /// @}
 
-  // The client library's transaction, nullptr while not active (for the components).
+  /// The client library's transaction, nullptr while not active (for the components).
   Firebird::ITransaction* Handle() const { return FTransaction; }
+  /// Registers a component that holds objects of this transaction (see TIBClientObject).
   void AddClient(TIBClientObject* AClient);
+  /// Unregisters a component; nothing when it is not registered.
   void RemoveClient(TIBClientObject* AClient);
-  // Called by the database when it goes away.
+  /// Called by the database when it goes away.
   void DatabaseFreed();
 
  private:
