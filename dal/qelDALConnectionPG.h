@@ -1,16 +1,17 @@
 #pragma once
-// The PostgreSQL back-end over libpq: the PostgreSQL dialect (sequences, identity keys read
-// with lastval(), temporary tables, the catalogue, literal forms) bound to the PostgreSQL
-// client components.
-//
-// Parameters of its configuration section: Host (a server name or address, or the folder of
-// the server's Unix socket), Port, Database, User_Name; MaintenanceDatabase names the database
-// the database services connect to (default "postgres"). The password is never a parameter:
-// libpq reads it from PGPASSWORD or the user's ~/.pgpass.
-//
-// Registration: the unit registers TqelDALConnectionPG under the type id "PostgreSQL" from a
-// static object at process start; qel::dal makes every program that links it reference
-// qelDALRegisterPostgreSQL (a linker option in dal/CMakeLists.txt), which pulls the unit in.
+/// \file
+/// The PostgreSQL back-end over libpq: the PostgreSQL dialect (sequences, identity keys read
+/// with lastval(), temporary tables, the catalogue, literal forms) bound to the PostgreSQL
+/// client components.
+///
+/// Parameters of its configuration section: Host (a server name or address, or the folder of
+/// the server's Unix socket), Port, Database, User_Name; MaintenanceDatabase names the database
+/// the database services connect to (default "postgres"). The password is never a parameter:
+/// libpq reads it from PGPASSWORD or the user's ~/.pgpass.
+///
+/// Registration: the unit registers TqelDALConnectionPG under the type id "PostgreSQL" from a
+/// static object at process start; qel::dal makes every program that links it reference
+/// qelDALRegisterPostgreSQL (a linker option in dal/CMakeLists.txt), which pulls the unit in.
 
 #include <memory>
 #include <string>
@@ -19,105 +20,107 @@
 
 class TPQConnection;
 
-// Registers "PostgreSQL" once per process.
+/// Registers "PostgreSQL" once per process.
 extern "C" void qelDALRegisterPostgreSQL();
 
+/// The PostgreSQL connection over libpq (type id "PostgreSQL").
 class TqelDALConnectionPG : public TqelDALConnection {
  public:
   QEL_DECLARE_CLASS(TqelDALConnectionClass)
+  /// Creates the session component as owned by AOwner (see TqelDALConnection::Create).
   TqelDALConnectionPG(TCreateKey AKey, TObject* AOwner);
   ~TqelDALConnectionPG() override;
 
-  // TqelDALQueryPG.
+  /// TqelDALQueryPG.
   const TqelDALQueryClass* DAOClass() const override;
   bool IsSupportedSequence() const override { return true; }
   bool IsSupportedIentityAfterInsert() const override { return true; }
   bool IsSupportedTempTable() const override { return true; }
-  // The last value KeepConnectionApply stored; the session stays open regardless.
+  /// The last value KeepConnectionApply stored; the session stays open regardless.
   bool ActualKeepConnection() const override { return FKeepConnection; }
 
-  // The parameter "Database".
+  /// The parameter "Database".
   std::string InitialDatabase() const override;
-  // The connection component's database; setting it raises EPQError while connected.
+  /// The connection component's database; setting it raises EPQError while connected.
   std::string ActiveDatabase() const override;
   void SetActiveDatabase(const std::string& AValue) override;
 
-  // Connect (a lost session is replaced by a new one) and disconnect; EPQError propagates.
-  // Disconnecting rolls back a transaction begun with TranStart that was not finished.
+  /// Connect (a lost session is replaced by a new one) and disconnect; EPQError propagates.
+  /// Disconnecting rolls back a transaction begun with TranStart that was not finished.
   void Open() override;
   void Close() override;
-  // Binds a TPQQuery to the connection; raises EqelDALConnectionNotSupported for any other
-  // dataset class.
+  /// Binds a TPQQuery to the connection; raises EqelDALConnectionNotSupported for any other
+  /// dataset class.
   void DatasetInit(TDataSet& a_ds) override;
 
-  // lastval(): the value the session's last nextval gave, an identity key included, as column
-  // Last_ID; per session, so other sessions' inserts cannot change it. AName is not needed.
+  /// lastval(): the value the session's last nextval gave, an identity key included, as column
+  /// Last_ID; per session, so other sessions' inserts cannot change it. AName is not needed.
   Variant RetrieveIdentityValueAfterInsert(const std::string& AName) override;
-  // nextval of the sequence AName (advancing it) as column New_ID.
+  /// nextval of the sequence AName (advancing it) as column New_ID.
   Variant RetrieveSequenceValue(const std::string& AName) override;
-  // AInsertSQL, a line break and "returning <AKeyColumn>".
+  /// AInsertSQL, a line break and "returning <AKeyColumn>".
   std::string SQLInsertReturningKey(const std::string& AInsertSQL,
                                     const std::string& AKeyColumn) const override;
-  // Whether the session has a temporary table of that name (as written or folded to lower
-  // case, as the server folds names without quotes).
+  /// Whether the session has a temporary table of that name (as written or folded to lower
+  /// case, as the server folds names without quotes).
   bool RetrieveTempTableExists(const std::string& a_sTableName) override;
-  // Appends the names of the user tables of all schemas (no views, no temporary or system
-  // tables), as the catalogue spells them (names created without quotes in lower case).
+  /// Appends the names of the user tables of all schemas (no views, no temporary or system
+  /// tables), as the catalogue spells them (names created without quotes in lower case).
   void RetrieveTableList(TStringList& a_slTableNames) override;
 
-  // As the base, except that a Boolean for an integer column (a flag of 0 and 1) becomes 1 / 0,
-  // which such a column reads where it reads no true.
+  /// As the base, except that a Boolean for an integer column (a flag of 0 and 1) becomes 1 / 0,
+  /// which such a column reads where it reads no true.
   std::string CVToStringForColumn(const Variant& a_vValue, TFieldType AColumnType) override;
-  // "true" / "false".
+  /// "true" / "false".
   std::string CVBoole(bool a_bValue) override;
-  // "yyyy-mm-dd" (CVDateTime: "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has
-  // milliseconds).
+  /// "yyyy-mm-dd" (CVDateTime: "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has
+  /// milliseconds).
   std::string CVDate(double a_dtDate) override;
-  // The shortest text that reads back as the same double, "." as separator; independent of
-  // the regional settings.
+  /// The shortest text that reads back as the same double, "." as separator; independent of
+  /// the regional settings.
   std::string CVFloat(double a_nValue) override;
 
-  // The live component, for programs that need more than the connection offers.
+  /// The live component, for programs that need more than the connection offers.
   TPQConnection& PQConnection() const { return *FPQ; }
 
  protected:
   void ComponentsCreate() override;
   void InternalQueryCreate() override;
-  // Host, port, database, user, lock timeout. Raises EqelDALConnection when the section holds a
-  // password: it belongs in PGPASSWORD or ~/.pgpass, never in a file of the program.
+  /// Host, port, database, user, lock timeout. Raises EqelDALConnection when the section holds a
+  /// password: it belongs in PGPASSWORD or ~/.pgpass, never in a file of the program.
   void ParametersApply() override;
   void TranStartExecute() override;
-  // Raises EPQError when the session that began the transaction is gone (the server undid the
-  // work) and when a statement failed inside it (the server undid the work; it is rolled back
-  // here); neither is reported as committed. A COMMIT or ROLLBACK a script ran itself was the
-  // owner's decision: what ran after it is committed already.
+  /// Raises EPQError when the session that began the transaction is gone (the server undid the
+  /// work) and when a statement failed inside it (the server undid the work; it is rolled back
+  /// here); neither is reported as committed. A COMMIT or ROLLBACK a script ran itself was the
+  /// owner's decision: what ran after it is committed already.
   void TranCommitExecute() override;
-  // Rolls back; nothing when the session is gone (its transaction went with it; the next
-  // operation reconnects).
+  /// Rolls back; nothing when the session is gone (its transaction went with it; the next
+  /// operation reconnects).
   void TranRollbackExecute(std::exception_ptr aOrigException) override;
   void DAOQueryBind(TqelDALQuery& AQuery) override;
-  // The database services connect to the maintenance database with the same host, port and
-  // user. Create makes a UTF8 database from template0 and leaves the connection open on it.
+  /// The database services connect to the maintenance database with the same host, port and
+  /// user. Create makes a UTF8 database from template0 and leaves the connection open on it.
   bool DatabaseExistsExecute(const std::string& ADatabaseName) override;
   void DatabaseCreateExecute(const std::string& ADatabaseName) override;
   void DatabaseDropExecute(const std::string& ADatabaseName) override;
   void KeepConnectionApply(bool AValue) override;
-  // The server's cancel request: the statement is undone; inside a transaction block the
-  // server fails the block (every statement up to its end is refused, the commit rolls back).
+  /// The server's cancel request: the statement is undone; inside a transaction block the
+  /// server fails the block (every statement up to its end is refused, the commit rolls back).
   void CancelStatementExecute() override;
-  // SQLSTATE 57014 (query_canceled): cancelled; 55P03 (lock_timeout) and 40P01 (deadlock): a
-  // lock conflict; class 08 and 57P01,
-  // 57P02 (an administrator or a shutdown ended the session): a lost session.
+  /// SQLSTATE 57014 (query_canceled): cancelled; 55P03 (lock_timeout) and 40P01 (deadlock): a
+  /// lock conflict; class 08 and 57P01,
+  /// 57P02 (an administrator or a shutdown ended the session): a lost session.
   TStatementFault StatementFault(const std::exception& AFailure) const override;
-  // A session was open and the server ended it.
+  /// A session was open and the server ended it.
   bool SessionLost() const override;
 
  private:
-  // A connection to the maintenance database, open.
+  /// A connection to the maintenance database, open.
   std::unique_ptr<TPQConnection> MaintenanceConnection() const;
 
   std::unique_ptr<TPQConnection> FPQ;
   std::unique_ptr<TqelDALQuery> Fq;
   bool FKeepConnection = false;
-  unsigned FTranSession = 0;  // the session TranStart began the transaction in
+  unsigned FTranSession = 0;  ///< the session TranStart began the transaction in
 };

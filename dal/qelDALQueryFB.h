@@ -1,7 +1,8 @@
 #pragma once
-// Firebird queries: TqelDALQueryFB is the common ancestor, TqelDALQueryFB_IB wraps the
-// InterBase client query component and runs executions through the script component, so one
-// execution may hold several statements separated by the script terminator.
+/// \file
+/// Firebird queries: TqelDALQueryFB is the common ancestor, TqelDALQueryFB_IB wraps the
+/// InterBase client query component and runs executions through the script component, so one
+/// execution may hold several statements separated by the script terminator.
 
 #include <memory>
 #include <string>
@@ -11,47 +12,51 @@
 class TIBQuery;
 class TIBScript;
 
+/// The common base of the Firebird queries.
 class TqelDALQueryFB : public TqelDALQuery {
  public:
   QEL_DECLARE_CLASS(TqelDALQueryClass)
+  /// A query without dataset; Create() adds it.
   explicit TqelDALQueryFB(TCreateKey AKey) : TqelDALQuery(AKey) {}
 };
 
+/// The Firebird query over a TIBQuery.
 class TqelDALQueryFB_IB : public TqelDALQueryFB {
  public:
   QEL_DECLARE_CLASS(TqelDALQueryClass)
+  /// A query without dataset; Create() adds it.
   explicit TqelDALQueryFB_IB(TCreateKey AKey);
   ~TqelDALQueryFB_IB() override;
 
-  // Every row of the open result: walks to the last row (fetching all) and back to the row
-  // that was current. Raises EqelDALQuery when the dataset is no TIBQuery.
+  /// Every row of the open result: walks to the last row (fetching all) and back to the row
+  /// that was current. Raises EqelDALQuery when the dataset is no TIBQuery.
   int RecordCount() const override;
-  // Raise EqelDALQuery when the dataset is no TIBQuery; database errors propagate.
+  /// Raise EqelDALQuery when the dataset is no TIBQuery; database errors propagate.
   bool Active() const override;
   void SetActive(bool AValue) override;
-  // The rows the statements of the last execution changed, together (executions run through
-  // the script component, which counts them).
+  /// The rows the statements of the last execution changed, together (executions run through
+  /// the script component, which counts them).
   int RowsAffected() const override;
-  // The SQL text exactly as set; it reaches the engine byte for byte.
+  /// The SQL text exactly as set; it reaches the engine byte for byte.
   std::string SQL() const override;
   void SetSQL(const std::string& AValue) override;
 
-  // The script component executions run through.
+  /// The script component executions run through.
   TIBScript& Script() const { return *FScript; }
 
  protected:
-  // Runs the SQL text as a script on the dataset's database; the script's EIBError
-  // propagates. The script component keeps the terminator a SET TERM of one execution set
-  // for the next, so a script can be handed over one statement at a time.
+  /// Runs the SQL text as a script on the dataset's database; the script's EIBError
+  /// propagates. The script component keeps the terminator a SET TERM of one execution set
+  /// for the next, so a script can be handed over one statement at a time.
   void SQLExecute() override;
-  // Prepares the statement on the dataset's database (starting its transaction when needed);
-  // the server's EIBError propagates.
+  /// Prepares the statement on the dataset's database (starting its transaction when needed);
+  /// the server's EIBError propagates.
   void SQLPrepare() override;
-  // A new TIBQuery without database.
+  /// A new TIBQuery without database.
   std::unique_ptr<TDataSet> DataSetCreate() override;
 
  private:
-  // The dataset as TIBQuery; raises EqelDALQuery "Interbase Query Dataset: ..." otherwise.
+  /// The dataset as TIBQuery; raises EqelDALQuery "Interbase Query Dataset: ..." otherwise.
   TIBQuery& IBQuery() const;
 
   std::unique_ptr<TIBScript> FScript;

@@ -1,7 +1,8 @@
 #pragma once
-// PostgreSQL queries: TqelDALQueryPG wraps the PostgreSQL query component. An execution may
-// hold several statements separated by ";" (the server runs them in one go); opening streams
-// the rows as the dataset asks for them.
+/// \file
+/// PostgreSQL queries: TqelDALQueryPG wraps the PostgreSQL query component. An execution may
+/// hold several statements separated by ";" (the server runs them in one go); opening streams
+/// the rows as the dataset asks for them.
 
 #include <memory>
 #include <string>
@@ -10,32 +11,34 @@
 
 class TPQQuery;
 
+/// The PostgreSQL query over a TPQQuery.
 class TqelDALQueryPG : public TqelDALQuery {
  public:
   QEL_DECLARE_CLASS(TqelDALQueryClass)
+  /// A query without dataset; Create() adds it.
   explicit TqelDALQueryPG(TCreateKey AKey) : TqelDALQuery(AKey) {}
 
-  // Every row of the open result: the rows not read yet are read into the buffer; the cursor
-  // stays. Raises EqelDALQuery when the dataset is no TPQQuery.
+  /// Every row of the open result: the rows not read yet are read into the buffer; the cursor
+  /// stays. Raises EqelDALQuery when the dataset is no TPQQuery.
   int RecordCount() const override;
-  // Raise EqelDALQuery when the dataset is no TPQQuery; database errors (EPQError) propagate.
+  /// Raise EqelDALQuery when the dataset is no TPQQuery; database errors (EPQError) propagate.
   bool Active() const override;
   void SetActive(bool AValue) override;
-  // As the dataset counted them at its last execution.
+  /// As the dataset counted them at its last execution.
   int RowsAffected() const override;
-  // The SQL text exactly as set; it reaches the server byte for byte.
+  /// The SQL text exactly as set; it reaches the server byte for byte.
   std::string SQL() const override;
   void SetSQL(const std::string& AValue) override;
 
  protected:
-  // Runs the SQL text; the server's EPQError propagates.
+  /// Runs the SQL text; the server's EPQError propagates.
   void SQLExecute() override;
-  // Has the server parse and plan the statement without running it.
+  /// Has the server parse and plan the statement without running it.
   void SQLPrepare() override;
-  // A new TPQQuery without connection.
+  /// A new TPQQuery without connection.
   std::unique_ptr<TDataSet> DataSetCreate() override;
 
  private:
-  // The dataset as TPQQuery; raises EqelDALQuery otherwise.
+  /// The dataset as TPQQuery; raises EqelDALQuery otherwise.
   TPQQuery& PQQuery() const;
 };
