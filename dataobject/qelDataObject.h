@@ -1,8 +1,9 @@
 #pragma once
-// The data object: a business object bound by its class name to a definition file. It runs the
-// select of its active view with its filters, shows the columns as fields, walks the rows,
-// fetches rows by key, and writes rows back (insert, edit, post, delete) inside transactions of
-// its connection, tracing every statement.
+/// \file
+/// The data object: a business object bound by its class name to a definition file. It runs the
+/// select of its active view with its filters, shows the columns as fields, walks the rows,
+/// fetches rows by key, and writes rows back (insert, edit, post, delete) inside transactions of
+/// its connection, tracing every statement.
 
 #include <cstdint>
 #include <memory>
@@ -24,12 +25,17 @@ class TqelDataObjectInternalField;
 class TqelDataObjectInternalFieldList;
 class TqelMemTable;
 
-// Class reference of data-object classes; instances are built on a connection.
+/// Class reference of data-object classes; instances are built on a connection.
 using TqelDataObjectClass = TClassRef<TqelDataObject, TqelDALConnection&>;
 
+/// The data object: loads the definition file of its class, runs the select of the active view with
+/// the current filters on its connection, exposes the columns as named fields, walks and fetches
+/// rows, and writes rows back by key inside transactions of the connection. Misuse raises
+/// EqelDataObject, definition faults EqelDataObjectDefinition; database failures propagate after
+/// the transaction level of the operation was rolled back.
 class TqelDataObject : public TObject {
  protected:
-  // Only Create<T>() can make this key, so no data object skips loading its definition.
+  /// Only Create<T>() can make this key, so no data object skips loading its definition.
   class TCreateKey {
     friend class TqelDataObject;
     TCreateKey() = default;
@@ -38,168 +44,192 @@ class TqelDataObject : public TObject {
  public:
   QEL_DECLARE_CLASS(TqelDataObjectClass)
 
-  // Builds a data object of class T (constructor T(TCreateKey, TqelDALConnection&)) and loads
-  // its definition. Two-phase because the definition file is found through the object's own
-  // class and the RetrieveDefinitionFolder hook, which a constructor of this base cannot reach.
-  // Raises EqelDataObjectDefinition when no definition file is found along the class chain,
-  // and what loading the definition raises.
+  /// Builds a data object of class T (constructor T(TCreateKey, TqelDALConnection&)) and loads
+  /// its definition. Two-phase because the definition file is found through the object's own
+  /// class and the RetrieveDefinitionFolder hook, which a constructor of this base cannot reach.
+  /// Raises EqelDataObjectDefinition when no definition file is found along the class chain,
+  /// and what loading the definition raises.
   template <class T>
   static std::unique_ptr<T> Create(TqelDALConnection& AConnection) {
     auto object = std::make_unique<T>(TCreateKey(), AConnection);
     object->InitDataObject();
     return object;
   }
-  // Factory for the class reference of a concrete data-object class T.
+  /// Factory for the class reference of a concrete data-object class T.
   template <class T>
   static std::unique_ptr<TqelDataObject> Make(TqelDALConnection& AConnection) {
     return Create<T>(AConnection);
   }
 
-  // AConnection is borrowed and must outlive the data object.
+  /// @{
+  /// AConnection is borrowed and must outlive the data object.
   TqelDataObject(TCreateKey, TqelDALConnection& AConnection);
   ~TqelDataObject() override;
   TqelDataObject(const TqelDataObject&) = delete;
   TqelDataObject& operator=(const TqelDataObject&) = delete;
+  /// @}
 
  protected:
   // ---- hooks for descendants (descendants call the inherited step first) ----
 
-  // Last step of Insert: the new row exists; defaults set here count as changes. Base: nothing.
+  /// Last step of Insert: the new row exists; defaults set here count as changes. Base: nothing.
   virtual void DoAfterInsert() {}
-  // After every change of a field value. Base: nothing.
+  /// After every change of a field value. Base: nothing.
   virtual void DoFieldValueChanged(const std::string& AFieldName, const Variant& AValue);
-  // Inside Post's transaction before the changed fields are collected; the result is the
-  // post's result when this object has nothing to write. True for a new row means the hook
-  // wrote part of it, so the main row is inserted too, changed columns or not. Base: false.
+  /// Inside Post's transaction before the changed fields are collected; the result is the
+  /// post's result when this object has nothing to write. True for a new row means the hook
+  /// wrote part of it, so the main row is inserted too, changed columns or not. Base: false.
   virtual bool DoBeforePost() { return false; }
-  // Inside Post's transaction after a successful write; becomes the post's result. Base: true.
+  /// Inside Post's transaction after a successful write; becomes the post's result. Base: true.
   virtual bool DoAfterPost() { return true; }
-  // Inside Delete's transaction, before and after the delete statement. Base: nothing.
+  /// @{
+  /// Inside Delete's transaction, before and after the delete statement. Base: nothing.
   virtual void DoBeforeDelete(const Variant& APKValue);
   virtual void DoAfterDelete(const Variant& APKValue);
-  // The key of a new row under pkmCustom. Base: the value of the field named PKName.
+  /// @}
+  /// The key of a new row under pkmCustom. Base: the value of the field named PKName.
   virtual Variant RetrieveNewPKValue();
-  // The folder of the definition files. Base: the registered service provider's CfgPath with
-  // "/" appended unless empty or present, followed by "DOD/".
+  /// The folder of the definition files. Base: the registered service provider's CfgPath with
+  /// "/" appended unless empty or present, followed by "DOD/".
   virtual std::string RetrieveDefinitionFolder();
 
  public:
   // ---- reading ----
 
-  // Runs the select of the active view with the current filters, binds the fields to the
-  // result and goes to the first row; state dosBrowse. Database errors propagate (the state
-  // stays; fields bound to an earlier result are unbound).
+  /// Runs the select of the active view with the current filters, binds the fields to the
+  /// result and goes to the first row; state dosBrowse. Database errors propagate (the state
+  /// stays; fields bound to an earlier result are unbound).
   void Refresh();
-  // Cursor moves on the fetched rows; the result says whether the cursor stands on a row.
-  // Raise EDatabaseError before the first Refresh.
+  /// @{
+  /// Cursor moves on the fetched rows; the result says whether the cursor stands on a row.
+  /// Raise EDatabaseError before the first Refresh.
   bool First();
   bool Next();
   bool Prior();
   void Last();
-  // The cursor flags of the fetched rows (spelt Bof/Eof: EOF is a macro of the C library).
+  /// @}
+  /// @{
+  /// The cursor flags of the fetched rows (spelt Bof/Eof: EOF is a macro of the C library).
   bool Bof() const;
   bool Eof() const;
+  /// @}
 
-  // Loads the row with key APKValue (the only filter afterwards); true when exactly one row
-  // came. Otherwise raises EqelDOFetchCountMismatch unless ANoExceptionOnCountMismatch.
+  /// Loads the row with key APKValue (the only filter afterwards); true when exactly one row
+  /// came. Otherwise raises EqelDOFetchCountMismatch unless ANoExceptionOnCountMismatch.
   bool Fetch(const Variant& APKValue, bool ANoExceptionOnCountMismatch);
-  // Loads again the row with the current key.
+  /// Loads again the row with the current key.
   bool Fetch(bool ANoExceptionOnCountMismatch);
 
-  // Filters take effect at the next Refresh.
+  /// Filters take effect at the next Refresh.
   void FilterClear();
-  // "<qualified column> <AOpeator> <literal>" ("is null" for an empty or null value). Raises
-  // EqelDataObject for an empty name and for a field neither in the active view nor a table
-  // field alias of the definition.
+  /// "<qualified column> <AOpeator> <literal>" ("is null" for an empty or null value). Raises
+  /// EqelDataObject for an empty name and for a field neither in the active view nor a table
+  /// field alias of the definition.
   std::string FilterBuild(const std::string& AFieldName, const Variant& AFilterValue,
                           const std::string& AOpeator);
+  /// FilterBuild with the operator "=".
   std::string FilterBuild(const std::string& AFieldName, const Variant& AFilterValue);
-  // Adds a ready condition, or one built by FilterBuild.
+  /// Adds a ready condition, or one built by FilterBuild.
   void FilterAdd(const std::string& AFilter);
+  /// Adds the condition FilterBuild(AFieldName, AFilterValue) builds, with its failures.
   void FilterAdd(const std::string& AFieldName, const Variant& AFilterValue);
+  /// Adds the condition FilterBuild(AFieldName, AFilterValue, AOpeator) builds, with its failures.
   void FilterAdd(const std::string& AFieldName, const Variant& AFilterValue,
                  const std::string& AOpeator);
 
-  // AValueAsSQLText := the connection's literal of AValue in the stored form of the field
-  // AFieldName (a field of the view, else a table field alias); false, with "null", when
-  // there is no such field. Raises EqelDataObject for a text holding a NUL character (the
-  // database would cut it there) and the conversion errors.
+  /// AValueAsSQLText := the connection's literal of AValue in the stored form of the field
+  /// AFieldName (a field of the view, else a table field alias); false, with "null", when
+  /// there is no such field. Raises EqelDataObject for a text holding a NUL character (the
+  /// database would cut it there) and the conversion errors.
   bool RetrieveSQLTextForFieldValue(const std::string& AFieldName, const Variant& AValue,
                                     std::string& AValueAsSQLText);
 
-  // The data object's one public field, pointed at the field named AFieldName (letter case
-  // ignored). Raises EqelDataObject for an empty or unknown name (the public field then points
-  // at none).
+  /// The data object's one public field, pointed at the field named AFieldName (letter case
+  /// ignored). Raises EqelDataObject for an empty or unknown name (the public field then points
+  /// at none).
   TqelDataObjectField& FieldByName(const std::string& AFieldName);
-  // Copies every fetched row into ADat, rebuilt with one column per view field; the data
-  // object stands at its end afterwards. Integer dates are copied in their stored integer form.
+  /// Copies every fetched row into ADat, rebuilt with one column per view field; the data
+  /// object stands at its end afterwards. Integer dates are copied in their stored integer form.
   void DataCopyToDataset(TqelMemTable& ADat);
-  // As DataCopyToDataset, but the rows move into ADat: those not fetched yet go straight from
-  // the result into the table, so a large result is held once. The data object keeps no row
-  // (its fields read Null) until the next Refresh or Fetch.
+  /// As DataCopyToDataset, but the rows move into ADat: those not fetched yet go straight from
+  /// the result into the table, so a large result is held once. The data object keeps no row
+  /// (its fields read Null) until the next Refresh or Fetch.
   void DataMoveToDataset(TqelMemTable& ADat);
-  // As DataMoveToDataset, but moves at most AMaxRows rows and returns how many: ADat is rebuilt
-  // and gets the next rows not moved yet, so calls in turn hand a large result over in parts.
-  // Fewer than AMaxRows means the end.
+  /// As DataMoveToDataset, but moves at most AMaxRows rows and returns how many: ADat is rebuilt
+  /// and gets the next rows not moved yet, so calls in turn hand a large result over in parts.
+  /// Fewer than AMaxRows means the end.
   int DataMoveToDataset(TqelMemTable& ADat, size_t AMaxRows);
 
   // ---- writing ----
 
-  // Starts a new, empty row in the edit table (refreshing first when nothing was fetched);
-  // state dosInsert.
+  /// Starts a new, empty row in the edit table (refreshing first when nothing was fetched);
+  /// state dosInsert.
   void Insert();
-  // Copies the current row into the edit table for editing; state dosEdit. Raises
-  // EqelDataObjectDefinition when the current key is not among the fetched rows.
+  /// Copies the current row into the edit table for editing; state dosEdit. Raises
+  /// EqelDataObjectDefinition when the current key is not among the fetched rows.
   void Edit();
-  // Writes the changed main-table fields of the row being inserted or edited and fetches it
-  // again; true when something was written (or a hook says so). A new row is inserted whole:
-  // when the before-post hook wrote part of it, the main row follows even without changed
-  // columns. Any failure rolls back this post's transaction level and propagates.
-  // An edited row another user deleted meanwhile raises EqelDOUpdateConflict (Deleted); with
-  // UpdateCheck so does one whose written columns another user changed. After a conflict the
-  // object stays as it was: dosEdit, the typed values Modified, the loaded values kept.
+  /// Writes the changed main-table fields of the row being inserted or edited and fetches it
+  /// again; true when something was written (or a hook says so). A new row is inserted whole:
+  /// when the before-post hook wrote part of it, the main row follows even without changed
+  /// columns. Any failure rolls back this post's transaction level and propagates.
+  /// An edited row another user deleted meanwhile raises EqelDOUpdateConflict (Deleted); with
+  /// UpdateCheck so does one whose written columns another user changed. After a conflict the
+  /// object stays as it was: dosEdit, the typed values Modified, the loaded values kept.
   bool Post();
-  // Deletes the row with key APKValue (or the current key). Raises EqelDOUpdateConflict
-  // (Deleted) when the row is gone, EqelDOFetchCountMismatch when the key loads several rows;
-  // with UpdateCheck, and APKValue the key of the row shown, EqelDOUpdateConflict as well when
-  // another user changed that row since it was loaded (the object then shows it as it is now).
-  // Failures roll back and propagate.
+  /// @{
+  /// Deletes the row with key APKValue (or the current key). Raises EqelDOUpdateConflict
+  /// (Deleted) when the row is gone, EqelDOFetchCountMismatch when the key loads several rows;
+  /// with UpdateCheck, and APKValue the key of the row shown, EqelDOUpdateConflict as well when
+  /// another user changed that row since it was loaded (the object then shows it as it is now).
+  /// Failures roll back and propagate.
   void Delete(const Variant& APKValue);
   void Delete();
-  // Deletes every fetched row in one transaction and returns how many.
+  /// @}
+  /// Deletes every fetched row in one transaction and returns how many.
   int DeleteAll();
-  // "Load again" while editing: loads the row being edited as the database holds it now (its
-  // values become the loaded ones) and puts the values changed here back on top, Modified;
-  // state dosEdit. So a post after an update conflict writes these changes over the other
-  // user's. Raises EqelDOUpdateConflict (Deleted) when the row is gone, EqelDataObject outside
-  // dosEdit.
+  /// "Load again" while editing: loads the row being edited as the database holds it now (its
+  /// values become the loaded ones) and puts the values changed here back on top, Modified;
+  /// state dosEdit. So a post after an update conflict writes these changes over the other
+  /// user's. Raises EqelDOUpdateConflict (Deleted) when the row is gone, EqelDataObject outside
+  /// dosEdit.
   void EditReload();
 
   // ---- properties ----
 
+  /// The connection the data object runs on (borrowed).
   TqelDALConnection& Connection() const { return *FConnection; }
+  /// The definition loaded from the class's definition file (owned).
   TqelDataObjectDefinition& DODef() const { return *FDODef; }
-  // The class name without its first letter.
+  /// The class name without its first letter.
   const std::string& DOClassName() const { return FDOClassName; }
+  /// The alias of the main table's key field (the definition's MainTablePKName).
   const std::string& PKName() const;
-  // The key field's value; raises EqelDataObject when the view has no field named PKName.
+  /// The key field's value; raises EqelDataObject when the view has no field named PKName.
   Variant PKValue() const;
+  /// Browsing, inserting or editing.
   TqelDataObjectState State() const { return FState; }
-  // Rows of the fetched result (0 when there is none).
+  /// Rows of the fetched result (0 when there is none).
   int RecordCount() const;
+  /// The number of fields of the active view.
   int FieldCount() const;
+  /// @{
+  /// Whether this object traces its statements; starts as the connection's TraceEnabled. The
+  /// provider's DOTraceEnabled traces every object.
   bool TraceEnabled() const { return FTraceEnabled; }
   void SetTraceEnabled(bool AValue) { FTraceEnabled = AValue; }
-  // Whether an update or delete checks that the row still holds the values loaded for the
-  // columns it writes (see Post, Delete). Starts as the connection's UpdateCheck.
+  /// @}
+  /// @{
+  /// Whether an update or delete checks that the row still holds the values loaded for the
+  /// columns it writes (see Post, Delete). Starts as the connection's UpdateCheck.
   bool UpdateCheck() const { return FUpdateCheck; }
   void SetUpdateCheck(bool AValue) { FUpdateCheck = AValue; }
-  // The number that names this instance in the trace.
+  /// @}
+  /// The number that names this instance in the trace.
   uint32_t TraceInstanceID() const { return FInstanceID.Value(); }
 
  protected:
-  // The key of the row Edit loaded; every statement of an edit addresses that row, whatever
-  // the key field holds meanwhile.
+  /// The key of the row Edit loaded; every statement of an edit addresses that row, whatever
+  /// the key field holds meanwhile.
   const Variant& EditPKValue() const { return FEditPKValue; }
 
  private:
@@ -208,45 +238,45 @@ class TqelDataObject : public TObject {
   void InitFieldList();
   void PrepareSelect();
   void InternalFieldValueChanged(TqelDataObjectInternalField& AField);
-  // Appends ASQLText to the trace when tracing is on; never raises.
+  /// Appends ASQLText to the trace when tracing is on; never raises.
   void TraceSQL(const std::string& ASQLText) noexcept;
-  // Sets the query's statement; fields bound to its result are unbound first, since changing
-  // the statement frees the result's columns.
+  /// Sets the query's statement; fields bound to its result are unbound first, since changing
+  /// the statement frees the result's columns.
   void SetQuerySQL(const std::string& ASQLText);
-  // The type of the column a value of field AFieldName (table data type ADataType) is written
-  // to or compared with, ftUnknown when neither the result nor the definition tells.
+  /// The type of the column a value of field AFieldName (table data type ADataType) is written
+  /// to or compared with, ftUnknown when neither the result nor the definition tells.
   TFieldType StoredColumnType(const std::string& AFieldName, TqelDODefDataType ADataType) const;
-  // Raises "Parameter für Feld ... kann nicht angelegt werden" unless the field is found.
+  /// Raises "Parameter für Feld ... kann nicht angelegt werden" unless the field is found.
   std::string CheckedSQLText(const std::string& AFieldName, const Variant& AValue);
-  // The steps of Post from building the statement to the re-fetch.
+  /// The steps of Post from building the statement to the re-fetch.
   bool PostWrite();
-  // A main-table field other than the key that Post writes when it is Modified.
+  /// A main-table field other than the key that Post writes when it is Modified.
   bool IsMainTableField(const TqelDataObjectInternalField& AField) const;
-  // A value of a main-table field as loaded (stored form) and as the caller has it now.
+  /// A value of a main-table field as loaded (stored form) and as the caller has it now.
   struct TLoadedValue {
     std::string FieldName;
     Variant Stored;
     Variant Mine;
   };
-  // The main-table fields of the row shown, when its key (as loaded) is APKValue and the
-  // object browses or edits it; otherwise none.
+  /// The main-table fields of the row shown, when its key (as loaded) is APKValue and the
+  /// object browses or edits it; otherwise none.
   std::vector<TLoadedValue> LoadedValues(const Variant& APKValue) const;
-  // "<column> = <literal of AStored>", or "<column> is null", without table alias.
+  /// "<column> = <literal of AStored>", or "<column> is null", without table alias.
   std::string LoadedValueCondition(const std::string& AFieldName, const Variant& AStored) const;
-  // Selects the row being edited by its key into the query, leaving the fields on the edit
-  // table; the filters hold the key condition afterwards. Returns the number of rows.
+  /// Selects the row being edited by its key into the query, leaving the fields on the edit
+  /// table; the filters hold the key condition afterwards. Returns the number of rows.
   int SelectEditedRow();
-  // After an update of the edited row that changed no row: raises the conflict from the row as
-  // it is now; returns only when the row is there and UpdateCheck is off.
+  /// After an update of the edited row that changed no row: raises the conflict from the row as
+  /// it is now; returns only when the row is there and UpdateCheck is off.
   void CheckEditedRowMissed();
-  // The fields of ALoaded whose value in the query's current row differs from the loaded one.
+  /// The fields of ALoaded whose value in the query's current row differs from the loaded one.
   std::vector<TqelDOConflictField> ConflictFields(const std::vector<TLoadedValue>& ALoaded) const;
   [[noreturn]] void RaiseUpdateConflict(bool ADeleted,
                                         std::vector<TqelDOConflictField> AFields = {}) const;
   [[noreturn]] void RaiseFetchCountMismatch(int ACount) const;
   int CopyRowsToDataset(TqelMemTable& ADat, bool AMove, size_t AMaxRows = SIZE_MAX);
-  // Rebuilds the edit table's columns from the active view, binds the fields to them and opens
-  // it empty.
+  /// Rebuilds the edit table's columns from the active view, binds the fields to them and opens
+  /// it empty.
   void OpenEditTable();
 
   TqelDALConnection* FConnection;
@@ -259,7 +289,9 @@ class TqelDataObject : public TObject {
   std::unique_ptr<TqelDataObjectField> FPublicField;
   bool FTraceEnabled;
   bool FUpdateCheck;
-  // The key of the row Edit loaded: an update addresses it even when the key field changed.
+  /// @{
+  /// The key of the row Edit loaded: an update addresses it even when the key field changed.
   Variant FEditPKValue;
   TqelDOInstanceID FInstanceID;
+  /// @}
 };
