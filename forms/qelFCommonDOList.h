@@ -1,10 +1,11 @@
 #pragma once
-// The data-object list: a data list whose rows come from a data object, created through the
-// process-wide data-object manager on the main connection. A refresh clears and applies the
-// filters and starts a load in the background: a worker thread refreshes the data object and
-// hands its rows over in parts, which the list moves into the memory table and the grid while
-// the window keeps answering. A load that takes a while shows a bar with the rows so far and
-// a button (or Esc in the grid) that stops it.
+/// \file
+/// The data-object list: a data list whose rows come from a data object, created through the
+/// process-wide data-object manager on the main connection. A refresh clears and applies the
+/// filters and starts a load in the background: a worker thread refreshes the data object and
+/// hands its rows over in parts, which the list moves into the memory table and the grid while
+/// the window keeps answering. A load that takes a while shows a bar with the rows so far and
+/// a button (or Esc in the grid) that stops it.
 
 #include <atomic>
 #include <exception>
@@ -21,10 +22,10 @@ class TqelAppServiceProviderDB;
 class TqelDALConnection;
 class TqelListLoader;
 
-// A data object of ADOClass made by the registered database provider's data-object manager on
-// its main connection; the caller owns it. Raises EqelException (raising object ARaiser, text
-// beginning with AOperation) when no database provider with a main connection is registered,
-// and the data object's creation failures.
+/// A data object of ADOClass made by the registered database provider's data-object manager on
+/// its main connection; the caller owns it. Raises EqelException (raising object ARaiser, text
+/// beginning with AOperation) when no database provider with a main connection is registered,
+/// and the data object's creation failures.
 std::unique_ptr<TqelDataObject> CreateMainDataObject(const void* ARaiser,
                                                      const std::string& AOperation,
                                                      const TqelDataObjectClass& ADOClass);
@@ -35,77 +36,79 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
  public:
   QEL_DECLARE_CLASS(TfrmCommonClass)
   explicit TqelFrmCommonDOList(QWidget* AOwner = nullptr);
-  // The inherited destruction first (the grid stops painting from the table), then the data
-  // object.
+  /// The inherited destruction first (the grid stops painting from the table), then the data
+  /// object.
   ~TqelFrmCommonDOList() override;
 
-  // The registered provider as the database variant, or null when there is none.
+  /// The registered provider as the database variant, or null when there is none.
   TqelAppServiceProviderDB* ASP() const;
-  // The provider's main connection, or null.
+  /// The provider's main connection, or null.
   TqelDALConnection* Connection() const;
-  // The list's data object (owned by the form), or null until a descendant created it. While
-  // a load runs it belongs to the load's worker: stop the load before using it.
+  /// The list's data object (owned by the form), or null until a descendant created it. While
+  /// a load runs it belongs to the load's worker: stop the load before using it.
   TqelDataObject* DOMain() const { return FDOMain.get(); }
 
   bool IsLoading() const override { return FLoader != nullptr; }
   void WaitForLoad() override;
   void StopLoad() override;
-  // As inherited; during a load a key not arrived yet is focused when its row arrives (when the
-  // load ends without it, the focus stays as it is).
+  /// As inherited; during a load a key not arrived yet is focused when its row arrives (when the
+  /// load ends without it, the focus stays as it is).
   void SetPKValue(const Variant& AValue) override;
 
-  // The bar shown while a load takes longer than a moment: rows so far and a stop button.
+  /// @{
+  /// The bar shown while a load takes longer than a moment: rows so far and a stop button.
   QFrame* pnlLoading = nullptr;
   QLabel* lblLoading = nullptr;
   QPushButton* btnLoadStop = nullptr;
+  /// @}
 
  protected:
-  // Frees a previous data object, creates one of ADOClass through the provider's data-object
-  // manager on the main connection and takes its key name as FPKName. Raises EqelException
-  // when no database provider with a main connection is registered, and the data object's
-  // creation failures (a missing definition file).
+  /// Frees a previous data object, creates one of ADOClass through the provider's data-object
+  /// manager on the main connection and takes its key name as FPKName. Raises EqelException
+  /// when no database provider with a main connection is registered, and the data object's
+  /// creation failures (a missing definition file).
   void CreateDataObject(const TqelDataObjectClass& ADOClass);
 
-  // The inherited step, then the data object's filters are cleared.
+  /// The inherited step, then the data object's filters are cleared.
   void ResetFilter() override;
-  // Rebuilds the memory table's columns from the data object's view and starts the load of its
-  // rows; they arrive while the event loop runs.
+  /// Rebuilds the memory table's columns from the data object's view and starts the load of its
+  /// rows; they arrive while the event loop runs.
   void FillMemTable() override;
-  // The inherited controls; Esc in the grid stops a load.
+  /// The inherited controls; Esc in the grid stops a load.
   void CreateControls() override;
   void closeEvent(QCloseEvent* AEvent) override;
-  // The inherited step, then the data object deletes the row of PKValue; raises
-  // EqelDOFetchCountMismatch when that key does not load exactly one row.
+  /// The inherited step, then the data object deletes the row of PKValue; raises
+  /// EqelDOFetchCountMismatch when that key does not load exactly one row.
   void DeleteCurrent() override;
-  // The inherited step; a data-object edit form without a data object gets one of the list's
-  // data-object class.
+  /// The inherited step; a data-object edit form without a data object gets one of the list's
+  /// data-object class.
   void PrepareEditForm(TqelFrmCommonEdit* AEditForm) override;
 
   std::unique_ptr<TqelDataObject> FDOMain;
 
  private:
-  // Moves the parts that arrived into the table and the grid; ends the load when it is done.
+  /// Moves the parts that arrived into the table and the grid; ends the load when it is done.
   void TakeLoadedRows();
-  // Appends the rows of APart (which it leaves empty) to the table and their keys to
-  // FNewNodes.
+  /// Appends the rows of APart (which it leaves empty) to the table and their keys to
+  /// FNewNodes.
   void AppendPart(TqelMemTable& APart);
-  // Hands FNewNodes to the grid when enough came (or AAll): each insertion makes the grid lay
-  // out all its rows again, so a large list takes new rows in batches that grow with it.
+  /// Hands FNewNodes to the grid when enough came (or AAll): each insertion makes the grid lay
+  /// out all its rows again, so a large list takes new rows in batches that grow with it.
   void FlushNewNodes(bool AAll);
-  // The load's end: the last parts, the final order and focus, LoadFinished, the error.
+  /// The load's end: the last parts, the final order and focus, LoadFinished, the error.
   void EndLoad();
 
-  // Declared after FDOMain: goes first, so the worker never outlives its data object.
+  /// Declared after FDOMain: goes first, so the worker never outlives its data object.
   std::unique_ptr<TqelListLoader> FLoader;
-  QTimer* FLoadTimer = nullptr;     // takes arrived rows while a load runs
-  QTimer* FLoadBarTimer = nullptr;  // shows pnlLoading when a load takes a while
+  QTimer* FLoadTimer = nullptr;     ///< takes arrived rows while a load runs
+  QTimer* FLoadBarTimer = nullptr;  ///< shows pnlLoading when a load takes a while
   QShortcut* FStopShortcut = nullptr;
-  std::vector<int> FLoadColumns;  // table column i takes part column i
-  Variant FPendingKey;            // a key to focus when its row arrives
+  std::vector<int> FLoadColumns;  ///< table column i takes part column i
+  Variant FPendingKey;            ///< a key to focus when its row arrives
   Variant FLastLoadedKey;
-  std::atomic<bool> FWakePending{false};  // a wake-up from the loader waits in the event queue
-  std::vector<Variant> FNewNodes;         // keys of rows in the table and not in the grid yet
-  bool FLoadedOutOfOrder = false;         // rows came out of key order: nodes are sorted at the end
-  int FWaiting = 0;                       // nested WaitForLoad calls
-  std::exception_ptr FWaitError;          // a load's failure for the waiting caller
+  std::atomic<bool> FWakePending{false};  ///< a wake-up from the loader waits in the event queue
+  std::vector<Variant> FNewNodes;         ///< keys of rows in the table and not in the grid yet
+  bool FLoadedOutOfOrder = false;  ///< rows came out of key order: nodes are sorted at the end
+  int FWaiting = 0;                ///< nested WaitForLoad calls
+  std::exception_ptr FWaitError;   ///< a load's failure for the waiting caller
 };

@@ -1,7 +1,8 @@
 #pragma once
-// The tree-grid of the list forms: a QTreeView over a model of our own, set up as a flat,
-// multi-column list. Each node holds one value; a cell's text is asked for (OnGetText) only
-// when the cell is painted.
+/// \file
+/// The tree-grid of the list forms: a QTreeView over a model of our own, set up as a flat,
+/// multi-column list. Each node holds one value; a cell's text is asked for (OnGetText) only
+/// when the cell is painted.
 
 #include <QTreeView>
 #include <functional>
@@ -16,86 +17,104 @@
 class TqelVirtualTreeModel;
 class TqelVirtualTreeview;
 
-// A node of the grid: its position in display order; kNoNode is none.
+/// @{
+/// A node of the grid: its position in display order; kNoNode is none.
 using TqelNode = int;
 inline constexpr TqelNode kNoNode = -1;
+/// @}
 
-// Class reference of grids: creates a grid of the class with its owner.
+/// Class reference of grids: creates a grid of the class with its owner.
 using TqelVirtualTreeviewClass = TClassRef<TqelVirtualTreeview, QWidget*>;
 
+/// The tree-grid: a flat list of nodes, each holding one value, whose cell texts are asked from
+/// OnGetText when painted; header columns with caption, width and alignment.
 class TqelVirtualTreeview : public QTreeView, public TObject {
   Q_OBJECT
 
  public:
   QEL_DECLARE_CLASS(TqelVirtualTreeviewClass)
-  // A flat list: tool-tip hints, the message "Keine Daten geladen" when empty, header shown
-  // (a double click on a divider fits the column), whole rows selected, no tree indent.
+  /// A flat list: tool-tip hints, the message "Keine Daten geladen" when empty, header shown
+  /// (a double click on a divider fits the column), whole rows selected, no tree indent.
   explicit TqelVirtualTreeview(QWidget* AOwner = nullptr);
   ~TqelVirtualTreeview() override;
 
-  // Shows the nodes as a tree (indent and branch lines) or as a flat list.
+  /// Shows the nodes as a tree (indent and branch lines) or as a flat list.
   void SetTreeDisplay(bool AAsTree);
-  // The indent the view had when it was made.
+  /// The indent the view had when it was made.
   int DefaultTreeIndent() const { return FDefaultTreeIndent; }
 
-  // Header columns.
+  /// Header columns.
   int ColumnCount() const { return static_cast<int>(FColumns.size()); }
+  /// The column at AIndex; raises std::out_of_range outside 0 .. ColumnCount() - 1.
   TqelVirtualTreeColumn* Column(int AIndex) const;
-  // Appends a column of the grid's column class (CreateColumn) and returns it.
+  /// Appends a column of the grid's column class (CreateColumn) and returns it.
   TqelVirtualTreeColumn* AddColumn();
-  // Removes every column.
+  /// Removes every column.
   void ClearColumns();
-  // Position of AColumn, -1 when it is not one of this grid's.
+  /// Position of AColumn, -1 when it is not one of this grid's.
   int ColumnIndex(const TqelVirtualTreeColumn* AColumn) const;
 
-  // Nodes. NodeData is the value a node holds (for a list: its row's key).
+  /// Nodes. NodeData is the value a node holds (for a list: its row's key).
   int NodeCount() const;
+  /// The first node in display order, kNoNode when there is none.
   TqelNode FirstNode() const { return NodeCount() > 0 ? 0 : kNoNode; }
+  /// Appends a node holding AData and returns it.
   TqelNode AddChild(Variant AData = Variant());
-  // Appends one node per value; the view lays them out once.
+  /// Appends one node per value; the view lays them out once.
   void AddChildren(std::vector<Variant> AData);
+  /// The value ANode holds; null for kNoNode or a node outside the grid.
   Variant* NodeData(TqelNode ANode);
-  // Removes all nodes.
+  /// Removes all nodes.
   void Clear();
-  // Node changes between the two are shown at the end, at once; calls nest.
+  /// @{
+  /// Node changes between the two are shown at the end, at once; calls nest.
   void BeginUpdate();
   void EndUpdate();
+  /// @}
 
-  // The focused node, kNoNode when none.
+  /// The focused node, kNoNode when none.
   TqelNode FocusedNode() const;
-  // Focuses and selects ANode and scrolls it into view, vertically centred, leaving the
-  // horizontal position alone; kNoNode clears focus and selection.
+  /// Focuses and selects ANode and scrolls it into view, vertically centred, leaving the
+  /// horizontal position alone; kNoNode clears focus and selection.
   void FocusNode(TqelNode ANode);
+  /// Whether ANode is selected; false for kNoNode.
   bool Selected(TqelNode ANode) const;
 
-  // Text shown when there are no nodes.
+  /// @{
+  /// Text shown when there are no nodes.
   const std::string& EmptyListMessage() const { return FEmptyListMessage; }
   void SetEmptyListMessage(const std::string& AValue);
-  // The text of a cell that OnGetText leaves alone.
+  /// @}
+  /// @{
+  /// The text of a cell that OnGetText leaves alone.
   const std::string& DefaultText() const { return FDefaultText; }
   void SetDefaultText(const std::string& AValue) { FDefaultText = AValue; }
-  // Grid lines between rows and between columns.
+  /// @}
+  /// Grid lines between rows and between columns.
   void SetGridLines(bool AHorizontal, bool AVertical);
 
-  // Asked for the text of a cell when it is painted: starts with DefaultText. An error it
-  // raises leaves the default text (painting cannot carry errors).
+  /// Asked for the text of a cell when it is painted: starts with DefaultText. An error it
+  /// raises leaves the default text (painting cannot carry errors).
   std::function<void(TqelNode ANode, int AColumn, std::string& ACellText)> OnGetText;
-  // The text of a cell, as painted.
+  /// The text of a cell, as painted.
   std::string CellText(TqelNode ANode, int AColumn) const;
 
+  /// The item model behind the grid (owned by the view).
   TqelVirtualTreeModel& Model() const { return *FModel; }
 
  protected:
-  // Makes the header's columns; grids with columns of their own class override it.
+  /// Makes the header's columns; grids with columns of their own class override it.
   virtual std::unique_ptr<TqelVirtualTreeColumn> CreateColumn();
 
+  /// Paints the rows, then EmptyListMessage when there are no nodes.
   void paintEvent(QPaintEvent* AEvent) override;
+  /// Draws the row, then the grid lines SetGridLines asked for.
   void drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption,
                const QModelIndex& AIndex) const override;
 
  private:
   friend class TqelVirtualTreeColumn;
-  TqelVirtualTreeModel* FModel;  // owned by the view (Qt parent)
+  TqelVirtualTreeModel* FModel;  ///< owned by the view (Qt parent)
   std::vector<std::unique_ptr<TqelVirtualTreeColumn>> FColumns;
   int FDefaultTreeIndent;
   std::string FEmptyListMessage;
