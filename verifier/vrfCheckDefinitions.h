@@ -22,6 +22,8 @@ class TqelDataObjectDefinition;
 /// cannot read); findings are no exception.
 QEL_DECLARE_EXCEPTION(EvrfCheckDefinitions, EqelException);
 
+/// Checks the definition files of one folder against the database of a connection (see the file
+/// comment).
 class TvrfCheckDefinitions {
  public:
   /// AConnection (set up, open or not) and AOut are borrowed; ADefinitionPath is the folder of

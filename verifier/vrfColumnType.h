@@ -39,12 +39,12 @@ enum class TvrfDialect { Firebird, PostgreSQL, MSSQL };
 /// type as another back-end's catalogue spells it ("character varying(10)"); empty for Firebird,
 /// whose spelling follows from the codes.
 struct TvrfColumnType {
-  int FieldType = 0;
-  int SubType = 0;
-  int Scale = 0;
-  int CharLength = 0;
-  int Precision = 0;
-  std::string Name{};
+  int FieldType = 0;   ///< RDB$FIELD_TYPE (a TvrfFBFieldType)
+  int SubType = 0;     ///< RDB$FIELD_SUB_TYPE
+  int Scale = 0;       ///< RDB$FIELD_SCALE
+  int CharLength = 0;  ///< RDB$CHARACTER_LENGTH
+  int Precision = 0;   ///< RDB$FIELD_PRECISION
+  std::string Name{};  ///< the type as another back-end's catalogue spells it; empty for Firebird
 };
 
 /// The column type as SQL writes it: Name when set, otherwise "VARCHAR(10)", "NUMERIC(5,2)",
