@@ -30,11 +30,14 @@ std::unique_ptr<TqelDataObject> CreateMainDataObject(const void* ARaiser,
                                                      const std::string& AOperation,
                                                      const TqelDataObjectClass& ADOClass);
 
+/// A list form over a data object: refreshing loads the data object's rows on a worker thread into
+/// the memory table and the grid while the event loop runs; its filters are the data object's.
 class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   Q_OBJECT
 
  public:
   QEL_DECLARE_CLASS(TfrmCommonClass)
+  /// A form freed with AOwner when one is given; Create() runs its creation steps.
   explicit TqelFrmCommonDOList(QWidget* AOwner = nullptr);
   /// The inherited destruction first (the grid stops painting from the table), then the data
   /// object.
@@ -76,6 +79,7 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   void FillMemTable() override;
   /// The inherited controls; Esc in the grid stops a load.
   void CreateControls() override;
+  /// Stops a running load before the form closes.
   void closeEvent(QCloseEvent* AEvent) override;
   /// The inherited step, then the data object deletes the row of PKValue; raises
   /// EqelDOFetchCountMismatch when that key does not load exactly one row.
@@ -84,7 +88,7 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   /// data-object class.
   void PrepareEditForm(TqelFrmCommonEdit* AEditForm) override;
 
-  std::unique_ptr<TqelDataObject> FDOMain;
+  std::unique_ptr<TqelDataObject> FDOMain;  ///< the list's data object, or null
 
  private:
   /// Moves the parts that arrived into the table and the grid; ends the load when it is done.

@@ -14,6 +14,8 @@
 class TqelDataObject;
 class TqelMemTable;
 
+/// Loads the rows of one data object on a worker thread (see the file comment); failures of the
+/// worker are kept for Error, never raised in it.
 class TqelListLoader {
  public:
   /// @{
