@@ -33,6 +33,6 @@ class TvrfCatalog {
 };
 
 /// The catalogue reader for AConnection's back-end (borrowed): Firebird and PostgreSQL by the
-/// connection's class, SQL Server by the connection's DBMS name "MSSQL". Raises
-/// EvrfCheckDefinitions for any other back-end.
+/// connection's class, SQL Server and SQLite by the connection's DBMS name "MSSQL" or "SQLite".
+/// Raises EvrfCheckDefinitions for any other back-end.
 std::unique_ptr<TvrfCatalog> NewCatalog(TqelDALConnection& AConnection);

@@ -61,8 +61,23 @@ constexpr TKindNames MSSQLKindNames{
     "bit",
 };
 
+constexpr TKindNames SQLiteKindNames{
+    "CHAR, VARCHAR, TEXT",
+    "SMALLINT",
+    "INTEGER, INT",
+    "BIGINT",
+    "NUMERIC/DECIMAL mit Nachkommastellen",
+    "REAL, FLOAT, DOUBLE",
+    "DATE",
+    "TIME",
+    "TIMESTAMP, DATETIME",
+    "BOOLEAN",
+};
+
 const TKindNames& KindNames(TvrfDialect ADialect) {
   switch (ADialect) {
+    case TvrfDialect::SQLite:
+      return SQLiteKindNames;
     case TvrfDialect::PostgreSQL:
       return PGKindNames;
     case TvrfDialect::MSSQL:

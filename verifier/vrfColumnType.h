@@ -32,7 +32,7 @@ enum TvrfFBFieldType : int {
 };
 
 /// The SQL dialects whose type names the messages use.
-enum class TvrfDialect { Firebird, PostgreSQL, MSSQL };
+enum class TvrfDialect { Firebird, PostgreSQL, MSSQL, SQLite };
 
 /// One column's type: the catalogue's type code, sub-type (numeric/decimal for scaled integers,
 /// the kind of a BLOB), scale (0 or negative), length in characters and precision. Name is the
