@@ -161,6 +161,12 @@ void TqelFrmCommonDOList::TakeLoadedRows() {
       break;
     }
     AppendPart(*part);
+    // The first part alone makes the first screen, however many parts wait behind it.
+    if (FgrdMain->NodeCount() == 0) {
+      FlushNewNodes(false);
+      // A handler of the grid's first rows may have stopped the load (or refreshed).
+      if (!FLoader) return;
+    }
   }
   FlushNewNodes(false);
   // A handler of the grid's new rows may have stopped the load (or refreshed) meanwhile.
