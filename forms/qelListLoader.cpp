@@ -85,12 +85,12 @@ void TqelListLoader::TWork::Stop() {
     StopRequested = true;
     // A cancel that reaches the engine before the worker began its statement finds nothing to
     // stop, and the statement then runs to its end: ask again until the worker is done.
-    std::unique_lock lock(Lock);
+    std::unique_lock parts(Lock);
     while (!Finished) {
-      lock.unlock();
+      parts.unlock();
       CancelStatement();
-      lock.lock();
-      Done.wait_for(lock, std::chrono::milliseconds(20));
+      parts.lock();
+      Done.wait_for(parts, std::chrono::milliseconds(20));
     }
   }
   Worker.join();
