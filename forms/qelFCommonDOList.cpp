@@ -27,9 +27,6 @@
 
 // The GUI thread's share of a turn of the event loop for taking loaded rows.
 constexpr std::chrono::milliseconds kLoadSlice{15};
-// New rows go to the grid once they are an eighth of its rows (or the load ends): the grid's
-// layouts then cost a few times its final size in all, not once per part.
-constexpr size_t kNodeBatchDivisor = 8;
 
 std::unique_ptr<TqelDataObject> CreateMainDataObject(const void* ARaiser,
                                                      const std::string& AOperation,
@@ -163,12 +160,12 @@ void TqelFrmCommonDOList::TakeLoadedRows() {
     AppendPart(*part);
     // The first part alone makes the first screen, however many parts wait behind it.
     if (FgrdMain->NodeCount() == 0) {
-      FlushNewNodes(false);
+      FlushNewNodes();
       // A handler of the grid's first rows may have stopped the load (or refreshed).
       if (!FLoader) return;
     }
   }
-  FlushNewNodes(false);
+  FlushNewNodes();
   // A handler of the grid's new rows may have stopped the load (or refreshed) meanwhile.
   if (!FLoader) return;
   lblLoading->setText(
@@ -189,10 +186,9 @@ void TqelFrmCommonDOList::AppendPart(TqelMemTable& APart) {
   FDatMain->TakeRows(APart, FLoadColumns);
 }
 
-void TqelFrmCommonDOList::FlushNewNodes(bool AAll) {
+void TqelFrmCommonDOList::FlushNewNodes() {
   const size_t shown = static_cast<size_t>(FgrdMain->NodeCount());
-  if (FNewNodes.empty() || (!AAll && shown > 0 && FNewNodes.size() < shown / kNodeBatchDivisor))
-    return;
+  if (FNewNodes.empty()) return;
   std::vector<Variant> keys = std::exchange(FNewNodes, {});
   if (VarIsAssigned(FPendingKey)) {
     for (size_t i = 0; i < keys.size(); ++i) {
@@ -220,7 +216,7 @@ void TqelFrmCommonDOList::EndLoad() {
   std::exception_ptr appendError;
   try {
     for (std::unique_ptr<TqelMemTable>& part : loader->TakeParts()) AppendPart(*part);
-    FlushNewNodes(true);
+    FlushNewNodes();
     if (FLoadedOutOfOrder) {
       // The grid shows the rows in key order, as the table keeps them.
       const Variant focused = PKValue();
@@ -230,7 +226,7 @@ void TqelFrmCommonDOList::EndLoad() {
   } catch (...) {
     appendError = std::current_exception();
     // The rows that reached the table are shown.
-    FlushNewNodes(true);
+    FlushNewNodes();
   }
   FPendingKey = Variant::Null();
   emit LoadFinished();

@@ -96,9 +96,8 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   /// Appends the rows of APart (which it leaves empty) to the table and their keys to
   /// FNewNodes.
   void AppendPart(TqelMemTable& APart);
-  /// Hands FNewNodes to the grid when enough came (or AAll): each insertion makes the grid lay
-  /// out all its rows again, so a large list takes new rows in batches that grow with it.
-  void FlushNewNodes(bool AAll);
+  /// Hands FNewNodes to the grid (focusing a key that waited for its row).
+  void FlushNewNodes();
   /// The load's end: the last parts, the final order and focus, LoadFinished, the error.
   void EndLoad();
 

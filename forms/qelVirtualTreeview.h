@@ -1,10 +1,12 @@
 #pragma once
 /// \file
-/// The tree-grid of the list forms: a QTreeView over a model of our own, set up as a flat,
-/// multi-column list. Each node holds one value; a cell's text is asked for (OnGetText) only
-/// when the cell is painted.
+/// The tree-grid of the list forms: an item view of our own over a model of our own, a flat,
+/// multi-column list under a header. Each node holds one value; a cell's text is asked for
+/// (OnGetText) only when the cell is painted. All rows are one line high, so the grid keeps
+/// nothing per row: appending rows to a list of a million costs what the new rows cost, where
+/// Qt's tree view lays out every row again on each insertion.
 
-#include <QTreeView>
+#include <QAbstractItemView>
 #include <functional>
 #include <memory>
 #include <string>
@@ -14,6 +16,7 @@
 #include "platform/rtl/ClassRef.h"
 #include "platform/rtl/Variant.h"
 
+class QHeaderView;
 class TqelVirtualTreeModel;
 class TqelVirtualTreeview;
 
@@ -28,7 +31,7 @@ using TqelVirtualTreeviewClass = TClassRef<TqelVirtualTreeview, QWidget*>;
 
 /// The tree-grid: a flat list of nodes, each holding one value, whose cell texts are asked from
 /// OnGetText when painted; header columns with caption, width and alignment.
-class TqelVirtualTreeview : public QTreeView, public TObject {
+class TqelVirtualTreeview : public QAbstractItemView, public TObject {
   Q_OBJECT
 
  public:
@@ -42,6 +45,17 @@ class TqelVirtualTreeview : public QTreeView, public TObject {
   void SetTreeDisplay(bool AAsTree);
   /// The indent the view had when it was made.
   int DefaultTreeIndent() const { return FDefaultTreeIndent; }
+  /// The indent before the first column's cells: DefaultTreeIndent as a tree, 0 as a list.
+  int TreeIndent() const { return FTreeIndent; }
+  /// Whether the branch lines of a tree are drawn in the indent.
+  bool TreeLinesShown() const { return FTreeLines; }
+
+  /// The header of the columns (owned by the view).
+  QHeaderView* header() const { return FHeader; }
+  /// The height of every row, from the font and the style.
+  int RowHeight() const;
+  /// Fits the column to its header's caption and the texts of the rows in view.
+  void ResizeColumnToContents(int AColumn);
 
   /// Header columns.
   int ColumnCount() const { return static_cast<int>(FColumns.size()); }
@@ -102,21 +116,63 @@ class TqelVirtualTreeview : public QTreeView, public TObject {
   /// The item model behind the grid (owned by the view).
   TqelVirtualTreeModel& Model() const { return *FModel; }
 
+  /// @{
+  /// The item view's geometry: rows of RowHeight from the top row (the vertical scroll bar's
+  /// value counts rows), columns where the header puts them.
+  QRect visualRect(const QModelIndex& AIndex) const override;
+  void scrollTo(const QModelIndex& AIndex, ScrollHint AHint = EnsureVisible) override;
+  QModelIndex indexAt(const QPoint& APoint) const override;
+  /// @}
+  /// RowHeight for any row.
+  int sizeHintForRow(int ARow) const override;
+  /// The widest text of the column among the rows in view (a million rows are not measured).
+  int sizeHintForColumn(int AColumn) const override;
+
  protected:
   /// Makes the header's columns; grids with columns of their own class override it.
   virtual std::unique_ptr<TqelVirtualTreeColumn> CreateColumn();
 
-  /// Paints the rows, then EmptyListMessage when there are no nodes.
+  /// Paints the rows in view with their grid lines, or EmptyListMessage when there are no nodes.
   void paintEvent(QPaintEvent* AEvent) override;
-  /// Draws the row, then the grid lines SetGridLines asked for.
-  void drawRow(QPainter* APainter, const QStyleOptionViewItem& AOption,
-               const QModelIndex& AIndex) const override;
+  /// @{
+  /// The item view's navigation and selection over the flat list of rows.
+  QModelIndex moveCursor(CursorAction AAction, Qt::KeyboardModifiers AModifiers) override;
+  int horizontalOffset() const override;
+  int verticalOffset() const override;
+  bool isIndexHidden(const QModelIndex& AIndex) const override;
+  void setSelection(const QRect& ARect, QItemSelectionModel::SelectionFlags AFlags) override;
+  QRegion visualRegionForSelection(const QItemSelection& ASelection) const override;
+  /// @}
+  /// Places the header and sets the scroll bars' ranges from the row count and the columns.
+  void updateGeometries() override;
+  /// Moves the header with the horizontal scroll bar and the rows with the vertical one.
+  void scrollContentsBy(int ADx, int ADy) override;
+  /// The focus frame spans the row: both rows are painted again.
+  void currentChanged(const QModelIndex& ACurrent, const QModelIndex& APrevious) override;
+  /// New rows change the scroll range; they are painted when they are in view.
+  void rowsInserted(const QModelIndex& AParent, int AStart, int AEnd) override;
+  /// A new font or style changes the row height.
+  void changeEvent(QEvent* AEvent) override;
 
  private:
+  /// The first row in view.
+  int TopRow() const;
+  /// Rows that fit into the viewport whole (at least 1).
+  int PageRows() const;
+  /// The rectangle of row ARow across the viewport.
+  QRect RowRect(int ARow) const;
+  /// Draws the grid lines SetGridLines asked for along the row in ARect.
+  void DrawGridLines(QPainter& APainter, const QRect& ARect) const;
+
   friend class TqelVirtualTreeColumn;
   TqelVirtualTreeModel* FModel;  ///< owned by the view (Qt parent)
+  QHeaderView* FHeader;          ///< owned by the view (Qt parent)
   std::vector<std::unique_ptr<TqelVirtualTreeColumn>> FColumns;
   int FDefaultTreeIndent;
+  int FTreeIndent = 0;
+  bool FTreeLines = false;
+  mutable int FRowHeight = 0;  ///< 0 until asked for, again after a font or style change
+  bool FInGeometries = false;  ///< placing the header resizes the viewport, which asks again
   std::string FEmptyListMessage;
   std::string FDefaultText;
   bool FHorzLines = false;

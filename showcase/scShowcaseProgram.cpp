@@ -55,20 +55,22 @@ void WaitExposed(QWidget& AWindow) {
   Settle();
 }
 
-// Opens the edit form of the object list's focused row, as Return on the row does, saves a
-// picture of its modal window into AFile and closes it with Cancel. False when no window was
-// shown or the picture could not be written.
 // Waits until every list of the container has loaded its rows: a picture shows them all.
 void WaitForLists(TfrmLibFormMainContainer& AContainer) {
   for (const auto& page : AContainer.FormList())
     if (auto* list = dynamic_cast<TqelFrmCommonList*>(page->Form())) list->WaitForLoad();
 }
 
+// Opens the edit form of the object list's focused row, as Return on the row does, saves a
+// picture of its modal window into AFile and closes it with Cancel. False when no window was
+// shown or the picture could not be written.
 bool SaveEditFormScreenshot(TfrmLibFormMainContainer& AContainer, const std::string& AFile) {
   for (const auto& page : AContainer.FormList()) {
     auto* list = dynamic_cast<TfrmObjectList*>(page->Form());
     if (!list) continue;
     AContainer.ActivateForm(list);
+    // Activating the page loads the list again; the edit form is for a row it shows.
+    list->WaitForLoad();
     Settle();
     // Shared: when opening fails before the window runs its loop, the step may come later.
     auto saved = std::make_shared<bool>(false);

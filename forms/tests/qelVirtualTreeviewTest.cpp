@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <QHeaderView>
+#include <QKeySequence>
 #include <QScrollBar>
 #include <QTest>
 
@@ -52,17 +53,17 @@ TEST_F(qelVirtualTreeviewTest, CellTextsAreAskedForOnlyWhenPainted) {
 }
 
 TEST_F(qelVirtualTreeviewTest, LooksLikeAFlatList) {
-  EXPECT_EQ(Grid.indentation(), 0);
-  EXPECT_FALSE(Grid.rootIsDecorated());
+  EXPECT_EQ(Grid.TreeIndent(), 0);
+  EXPECT_FALSE(Grid.TreeLinesShown());
   EXPECT_TRUE(Grid.header()->isVisible());
   EXPECT_EQ(Grid.selectionBehavior(), QAbstractItemView::SelectRows);
   EXPECT_EQ(Grid.EmptyListMessage(), "Keine Daten geladen");
   Grid.SetTreeDisplay(true);
-  EXPECT_EQ(Grid.indentation(), Grid.DefaultTreeIndent());
+  EXPECT_EQ(Grid.TreeIndent(), Grid.DefaultTreeIndent());
   EXPECT_GT(Grid.DefaultTreeIndent(), 0);
-  EXPECT_TRUE(Grid.rootIsDecorated());
+  EXPECT_TRUE(Grid.TreeLinesShown());
   Grid.SetTreeDisplay(false);
-  EXPECT_EQ(Grid.indentation(), 0);
+  EXPECT_EQ(Grid.TreeIndent(), 0);
   // Columns: captions in the header, widths, positions.
   EXPECT_EQ(Grid.ColumnCount(), 3);
   EXPECT_EQ(Grid.Column(1)->Index(), 1);
@@ -87,6 +88,83 @@ TEST_F(qelVirtualTreeviewTest, FocusNodeCentresVerticallyAndKeepsTheHorizontalPo
   Grid.FocusNode(kNoNode);
   EXPECT_EQ(Grid.FocusedNode(), kNoNode);
   EXPECT_FALSE(Grid.Selected(500));
+}
+
+// Keys move the focused row as in any list; whole rows stay selected.
+TEST_F(qelVirtualTreeviewTest, KeysMoveTheFocusedRow) {
+  Fill(1000);
+  Grid.setFocus();
+  Grid.FocusNode(10);
+  const int page = Grid.viewport()->height() / Grid.RowHeight();
+  const struct {
+    Qt::Key Key;
+    int Expected;
+  } cases[] = {{Qt::Key_Down, 11},   {Qt::Key_Up, 10},   {Qt::Key_PageDown, 10 + page},
+               {Qt::Key_PageUp, 10}, {Qt::Key_End, 999}, {Qt::Key_Down, 999},
+               {Qt::Key_Home, 0},    {Qt::Key_Up, 0},    {Qt::Key_PageDown, page}};
+  for (const auto& c : cases) {
+    QTest::keyClick(&Grid, c.Key);
+    EXPECT_EQ(Grid.FocusedNode(), c.Expected) << QKeySequence(c.Key).toString().toStdString();
+    EXPECT_TRUE(Grid.Selected(c.Expected));
+    // The focused row is in view.
+    const QRect row = Grid.visualRect(Grid.Model().index(c.Expected, 0));
+    EXPECT_TRUE(Grid.viewport()->rect().contains(row)) << c.Expected;
+  }
+}
+
+// A click selects the row under the mouse; the row's rectangle and indexAt agree.
+TEST_F(qelVirtualTreeviewTest, ClickSelectsTheRowUnderTheMouse) {
+  Fill(1000);
+  Grid.FocusNode(500);
+  const QRect cell = Grid.visualRect(Grid.Model().index(503, 1));
+  ASSERT_TRUE(cell.isValid());
+  EXPECT_EQ(Grid.indexAt(cell.center()), Grid.Model().index(503, 1));
+  QTest::mouseClick(Grid.viewport(), Qt::LeftButton, {}, cell.center());
+  EXPECT_EQ(Grid.FocusedNode(), 503);
+  EXPECT_TRUE(Grid.Selected(503));
+  EXPECT_FALSE(Grid.Selected(500));
+  // Below the last row there is no node.
+  Grid.FocusNode(999);
+  const QRect last = Grid.visualRect(Grid.Model().index(999, 0));
+  EXPECT_FALSE(Grid.indexAt(last.bottomLeft() + QPoint(1, Grid.RowHeight())).isValid());
+}
+
+// Rows appended to a long list (as a load appends them) keep what the user looks at: the top
+// row, the focused row, the selection; the scroll range grows with them.
+TEST_F(qelVirtualTreeviewTest, AppendedRowsKeepTheViewAndTheFocus) {
+  Fill(1000);
+  Grid.FocusNode(600);
+  const int top = Grid.verticalScrollBar()->value();
+  const int maximum = Grid.verticalScrollBar()->maximum();
+  std::vector<Variant> more;
+  for (int i = 1000; i < 3000; ++i) more.emplace_back(i);
+  Grid.AddChildren(std::move(more));
+  EXPECT_EQ(Grid.NodeCount(), 3000);
+  EXPECT_EQ(Grid.verticalScrollBar()->value(), top);
+  EXPECT_EQ(Grid.verticalScrollBar()->maximum(), maximum + 2000);
+  EXPECT_EQ(Grid.FocusedNode(), 600);
+  EXPECT_TRUE(Grid.Selected(600));
+  // The new rows are reached and painted.
+  Grid.FocusNode(2999);
+  Asked = 0;
+  Grid.viewport()->repaint();
+  EXPECT_GT(Asked, 0);
+  EXPECT_EQ(Grid.CellText(2999, 0), "2999/0");
+}
+
+// A double click on a header divider fits the column to the widest text in view.
+TEST_F(qelVirtualTreeviewTest, ResizeColumnToContentsFitsTheTextsInView) {
+  Fill(10);
+  Grid.OnGetText = [](TqelNode ANode, int, std::string& AText) {
+    AText = ANode == 3 ? std::string(60, 'W') : "x";
+  };
+  Grid.ResizeColumnToContents(1);
+  const int wide = Grid.Column(1)->Width();
+  EXPECT_GT(wide, Grid.fontMetrics().horizontalAdvance(QString(60, 'W')));
+  Grid.OnGetText = [](TqelNode, int, std::string& AText) { AText = "x"; };
+  Grid.ResizeColumnToContents(1);
+  EXPECT_LT(Grid.Column(1)->Width(), wide);
+  EXPECT_GE(Grid.Column(1)->Width(), Grid.header()->sectionSizeHint(1));
 }
 
 TEST_F(qelVirtualTreeviewTest, FailingTextEventLeavesTheDefaultText) {
