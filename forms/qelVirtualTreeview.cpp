@@ -50,7 +50,12 @@ TqelVirtualTreeview::TqelVirtualTreeview(QWidget* AOwner)
   SetTreeDisplay(false);
 }
 
-TqelVirtualTreeview::~TqelVirtualTreeview() = default;
+TqelVirtualTreeview::~TqelVirtualTreeview() {
+  // The header and the model go with the widget's children, after this object has become a
+  // plain QWidget: signals they send meanwhile (hiding the header) must not reach the view.
+  FHeader->disconnect(this);
+  FModel->disconnect(this);
+}
 
 void TqelVirtualTreeview::SetTreeDisplay(bool AAsTree) {
   FTreeIndent = AAsTree ? FDefaultTreeIndent : 0;
