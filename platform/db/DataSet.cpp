@@ -728,13 +728,12 @@ void TDataSet::StoreRow() {
   const size_t count = FRows.size();
   if (FState == TDataSetState::dsInsert) {
     PushRow(FEditBuffer, true);  // each value was set through its field, or is Null
-    FEditBuffer.clear();
     // A row that sorts at the end keeps the rows ordered; any other waits at the end until
     // the order is needed (see EnsureOrder), so a bulk load sorts once.
     if (FOrderedCount == count &&
         (FKeyFields.empty() || count == 0 || !KeyLess(FRows[count], FRows[count - 1])))
       FOrderedCount = count + 1;
-    SetCurrent(static_cast<int>(count));
+    AdoptEditBuffer(static_cast<int>(count));
     return;
   }
   // Edit: the rows are ordered (Edit saw to it); a changed key moves the row to its place.
@@ -743,7 +742,7 @@ void TDataSet::StoreRow() {
   TPackedRow packed = TPackedRow::Pack(FEditBuffer, edited.Row.StoredForm());
   edited.Row = std::move(packed);
   edited.KeyPrefix = KeyPrefix(FEditBuffer);
-  SetCurrent(FCurrent);
+  AdoptEditBuffer(FCurrent);
   if (FKeyFields.empty()) return;
   const int i = FCurrent;
   const bool early = i > 0 && KeyLess(FRows[i], FRows[i - 1]);
@@ -755,7 +754,16 @@ void TDataSet::StoreRow() {
       std::upper_bound(FRows.begin(), FRows.end(), row,
                        [this](const TRowSlot& A, const TRowSlot& B) { return KeyLess(A, B); });
   pos = FRows.insert(pos, std::move(row));
-  SetCurrent(static_cast<int>(pos - FRows.begin()));
+  FCurrent = static_cast<int>(pos - FRows.begin());  // its values are the current ones already
+}
+
+void TDataSet::AdoptEditBuffer(int ARow) {
+  // The stored block unpacks to exactly the posted values: they become the current row's
+  // instead of being unpacked again.
+  FCurrent = ARow;
+  FCurrentRow.swap(FEditBuffer);
+  FActiveRow = FCurrentRow.data();
+  FEditBuffer.clear();
 }
 
 void TDataSet::Cancel() {

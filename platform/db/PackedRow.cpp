@@ -139,13 +139,6 @@ int64_t LoadSigned(const uint8_t* AData, unsigned ACount) {
   return static_cast<int64_t>(LoadBytes(AData, ACount) << shift) >> shift;
 }
 
-double LoadFloat(const uint8_t* AData, unsigned ACount) {
-  const uint64_t bits = ACount ? LoadBytes(AData, ACount) << (64 - 8 * ACount) : 0;
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
-}
-
 uint64_t FloatBits(double AValue) {
   uint64_t bits;
   std::memcpy(&bits, &AValue, sizeof bits);
@@ -162,66 +155,129 @@ int CompareTexts(std::string_view A, std::string_view B) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// Refills a text variant in place when it already is a text of that type, keeping its buffer.
-void AssignText(Variant& AValue, std::string_view AText, uint16_t AVarType) {
-  if (AValue.VarType() == AVarType) {
-    if (std::string* text = AValue.TextPtr()) {
-      text->assign(AText.data(), AText.size());
-      return;
-    }
-  }
-  AValue = Variant::FromString(std::string(AText), AVarType);
-}
-
 const Variant* LoadBoxed(const uint8_t* AData) {
   const Variant* boxed;
   std::memcpy(&boxed, AData, sizeof boxed);
   return boxed;
 }
 
-// The value of a payload of ASize bytes at AData into AValue.
-inline void UnpackValue(uint8_t AKind, const uint8_t* AData, size_t ASize, Variant& AValue) {
-  // Texts first: most columns of a list are texts.
-  if (IsTextKind(AKind)) {
-    AssignText(AValue, {reinterpret_cast<const char*>(AData), ASize}, kVarTypeOf[AKind]);
-    return;
+// A payload of up to 8 bytes as a little-endian number. The switch lets each size load its
+// bytes at once instead of one at a time.
+inline uint64_t LoadPayload(const uint8_t* AData, unsigned ACount) {
+  uint64_t v = 0;
+  switch (ACount) {
+    case 0:
+      return 0;
+    case 1:
+      return AData[0];
+    case 2: {
+      uint16_t w;
+      std::memcpy(&w, AData, 2);
+      return w;
+    }
+    case 4: {
+      uint32_t w;
+      std::memcpy(&w, AData, 4);
+      return w;
+    }
+    case 8:
+      std::memcpy(&v, AData, 8);
+      return v;
+    default:
+      return LoadBytes(AData, ACount);
   }
-  const unsigned size = static_cast<unsigned>(ASize);
+}
+
+inline int64_t LoadPayloadSigned(const uint8_t* AData, unsigned ACount) {
+  if (ACount == 0) return 0;
+  const unsigned shift = 64 - 8 * ACount;
+  return static_cast<int64_t>(LoadPayload(AData, ACount) << shift) >> shift;
+}
+
+inline double LoadPayloadFloat(const uint8_t* AData, unsigned ACount) {
+  const uint64_t bits = ACount ? LoadPayload(AData, ACount) << (64 - 8 * ACount) : 0;
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
+}
+
+// A number, date, Null or empty value into AValue. Building one cannot fail, so the old value
+// is destroyed and the new one made in its place: no assignment dispatching on both values'
+// kinds, and a text that was there is freed.
+template <class TMake>
+inline void Rebuild(Variant& AValue, TMake AMake) {
+  std::destroy_at(&AValue);
+  ::new (static_cast<void*>(&AValue)) Variant(AMake());  // made in place, not moved
+}
+
+[[gnu::noinline]] void UnpackBoxed(const uint8_t* AData, Variant& AValue) {
+  AValue = *LoadBoxed(AData);  // copying may fail: assigned, so AValue stays whole
+}
+
+[[gnu::noinline]] void NewText(const uint8_t* AData, size_t ASize, uint16_t AVarType,
+                               Variant& AValue) {
+  AValue = Variant::FromString(std::string(reinterpret_cast<const char*>(AData), ASize), AVarType);
+}
+
+// Any value but a text (see UnpackValue).
+[[gnu::always_inline]] inline void UnpackOther(uint8_t AKind, const uint8_t* AData, unsigned ASize,
+                                               Variant& AValue) {
   switch (AKind) {
     case kEmpty:
-      AValue = Variant();
+      Rebuild(AValue, [] { return Variant(); });
       return;
     case kNull:
-      AValue = Variant::Null();
+      Rebuild(AValue, [] { return Variant::Null(); });
       return;
     case kBoolean:
-      AValue = Variant(LoadSigned(AData, size) != 0);
+      Rebuild(AValue, [&] { return Variant(LoadPayloadSigned(AData, ASize) != 0); });
       return;
     case kCurrency:
-      AValue = Variant(Currency{LoadSigned(AData, size)});
+      Rebuild(AValue, [&] { return Variant(Currency{LoadPayloadSigned(AData, ASize)}); });
       return;
     case kInteger:
-      AValue = Variant(static_cast<int32_t>(LoadSigned(AData, size)));
+      Rebuild(AValue,
+              [&] { return Variant(static_cast<int32_t>(LoadPayloadSigned(AData, ASize))); });
       return;
     case kInt64:
-      AValue = Variant(LoadSigned(AData, size));
+      Rebuild(AValue, [&] { return Variant(LoadPayloadSigned(AData, ASize)); });
       return;
     case kDouble:
-      AValue = Variant(LoadFloat(AData, size));
+      Rebuild(AValue, [&] { return Variant(LoadPayloadFloat(AData, ASize)); });
       return;
     case kSingle:
-      AValue = Variant::FromSingle(static_cast<float>(LoadFloat(AData, size)));
+      Rebuild(AValue, [&] {
+        return Variant::FromSingle(static_cast<float>(LoadPayloadFloat(AData, ASize)));
+      });
       return;
     case kDate:
-      AValue = Variant::FromDateTime(LoadFloat(AData, size));
+      Rebuild(AValue, [&] { return Variant::FromDateTime(LoadPayloadFloat(AData, ASize)); });
       return;
     case kBoxed:
-      AValue = *LoadBoxed(AData);
+      UnpackBoxed(AData, AValue);
       return;
     default:
-      AValue = Variant::FromInteger(LoadSigned(AData, size), kVarTypeOf[AKind]);
+      Rebuild(AValue, [&] {
+        return Variant::FromInteger(LoadPayloadSigned(AData, ASize), kVarTypeOf[AKind]);
+      });
       return;
   }
+}
+
+// The value of a payload of ASize bytes at AData into AValue. A text refills a text variant of
+// the same type in place, keeping its buffer, so a walk over rows does not allocate.
+[[gnu::always_inline]] inline void UnpackValue(uint8_t AKind, const uint8_t* AData, size_t ASize,
+                                               Variant& AValue) {
+  if (IsTextKind(AKind)) {  // first: most columns of a list are texts
+    const uint16_t type = kVarTypeOf[AKind];
+    std::string* text = AValue.VarType() == type ? AValue.TextPtr() : nullptr;
+    if (text)
+      text->assign(reinterpret_cast<const char*>(AData), ASize);
+    else
+      NewText(AData, ASize, type, AValue);
+    return;
+  }
+  UnpackOther(AKind, AData, static_cast<unsigned>(ASize), AValue);
 }
 
 }  // namespace
