@@ -565,7 +565,7 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
       ASource.FEOF = true;
     } else {
       ASource.SetCurrent(static_cast<int>(std::min(from, ASource.FRows.size() - 1)));
-      ASource.FBOF = false;
+      ASource.FBOF = from == start && ASource.FBOF;  // a failure on the first row moved nothing
       ASource.FEOF = AComplete;
     }
     if (FRows.size() == before) return;
@@ -573,13 +573,15 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
     FBOF = FEOF = false;
     EnsureOrder();  // under an index the new rows are merged in once
   };
+  // Column i from column i, for every column of both.
+  bool identity = columns == static_cast<size_t>(ASource.FFields.Count());
+  for (size_t i = 0; identity && i < columns; ++i) identity = AColumns[i] == static_cast<int>(i);
   // Taking column i from column i of a row that is given up: the row itself is kept.
-  bool sameColumns = ATake && columns == static_cast<size_t>(ASource.FFields.Count());
-  for (size_t i = 0; sameColumns && i < columns; ++i)
-    sameColumns = AColumns[i] == static_cast<int>(i);
+  const bool sameColumns = ATake && identity;
   // With fields of the same classes on both sides, a held row whose values its fields stored
-  // is stored here as it is: the block changes datasets without being unpacked.
-  bool sameClasses = sameColumns;
+  // is stored here as it is: the block changes datasets without being unpacked, or a copy of
+  // it is stored when the source keeps its rows.
+  bool sameClasses = identity;
   for (size_t i = 0; sameClasses && i < columns; ++i)
     sameClasses =
         targets[i]->FieldClass() == ASource.FFields.Fields(static_cast<int>(i))->FieldClass();
@@ -623,8 +625,11 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
   try {
     for (TRow* values; (values = nextRow()) != nullptr; ++from) {
       if (moveHeld) {
-        // The source's slot is left empty; settle removes the taken slots from the source.
-        PushBlock(std::move(ASource.FRows[from].Row));
+        // A taken slot is left empty; settle removes the taken slots from the source.
+        if (ATake)
+          PushBlock(std::move(ASource.FRows[from].Row));
+        else
+          PushBlock(ASource.FRows[from].Row.Clone());
         continue;
       }
       if (sameColumns) {

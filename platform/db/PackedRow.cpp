@@ -1,5 +1,6 @@
 #include "platform/db/PackedRow.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -123,20 +124,87 @@ unsigned HighBytes(uint64_t ABits) {
   return ABits ? 8u - static_cast<unsigned>(__builtin_ctzll(ABits)) / 8u : 0u;
 }
 
-uint64_t LoadBytes(const uint8_t* AData, unsigned ACount) {
+// A little-endian host moves the bytes of a number as whole words of 1, 2 and 4 bytes; the
+// loops are the same for any host.
+template <class TWord>
+inline uint64_t LoadWord(const uint8_t* AData) {
+  TWord w;
+  std::memcpy(&w, AData, sizeof w);
+  return w;
+}
+
+template <class TWord>
+inline void StoreWord(uint8_t* AData, uint64_t AValue) {
+  const auto w = static_cast<TWord>(AValue);
+  std::memcpy(AData, &w, sizeof w);
+}
+
+inline uint64_t LoadBytes(const uint8_t* AData, unsigned ACount) {
+  if constexpr (std::endian::native == std::endian::little) {
+    switch (ACount) {
+      case 0:
+        return 0;
+      case 1:
+        return AData[0];
+      case 2:
+        return LoadWord<uint16_t>(AData);
+      case 3:
+        return LoadWord<uint16_t>(AData) | uint64_t{AData[2]} << 16;
+      case 4:
+        return LoadWord<uint32_t>(AData);
+      case 8:
+        return LoadWord<uint64_t>(AData);
+      default:  // 5 to 7
+        return LoadWord<uint32_t>(AData) | LoadBytes(AData + 4, ACount - 4) << 32;
+    }
+  }
   uint64_t v = 0;
   for (unsigned i = 0; i < ACount; ++i) v |= uint64_t{AData[i]} << (8 * i);
   return v;
 }
 
-void StoreBytes(uint8_t* AData, uint64_t AValue, unsigned ACount) {
+inline void StoreBytes(uint8_t* AData, uint64_t AValue, unsigned ACount) {
+  if constexpr (std::endian::native == std::endian::little) {
+    switch (ACount) {
+      case 0:
+        return;
+      case 1:
+        AData[0] = static_cast<uint8_t>(AValue);
+        return;
+      case 2:
+        StoreWord<uint16_t>(AData, AValue);
+        return;
+      case 3:
+        StoreWord<uint16_t>(AData, AValue);
+        AData[2] = static_cast<uint8_t>(AValue >> 16);
+        return;
+      case 4:
+        StoreWord<uint32_t>(AData, AValue);
+        return;
+      case 8:
+        StoreWord<uint64_t>(AData, AValue);
+        return;
+      default:  // 5 to 7
+        StoreWord<uint32_t>(AData, AValue);
+        StoreBytes(AData + 4, AValue >> 32, ACount - 4);
+        return;
+    }
+  }
   for (unsigned i = 0; i < ACount; ++i) AData[i] = static_cast<uint8_t>(AValue >> (8 * i));
 }
 
-int64_t LoadSigned(const uint8_t* AData, unsigned ACount) {
+inline int64_t LoadSigned(const uint8_t* AData, unsigned ACount) {
   if (ACount == 0) return 0;
   const unsigned shift = 64 - 8 * ACount;
   return static_cast<int64_t>(LoadBytes(AData, ACount) << shift) >> shift;
+}
+
+// The high bytes of a bit pattern stored by Pack, as the number they belong to.
+inline double LoadFloat(const uint8_t* AData, unsigned ACount) {
+  const uint64_t bits = ACount ? LoadBytes(AData, ACount) << (64 - 8 * ACount) : 0;
+  double d;
+  std::memcpy(&d, &bits, sizeof d);
+  return d;
 }
 
 uint64_t FloatBits(double AValue) {
@@ -159,46 +227,6 @@ const Variant* LoadBoxed(const uint8_t* AData) {
   const Variant* boxed;
   std::memcpy(&boxed, AData, sizeof boxed);
   return boxed;
-}
-
-// A payload of up to 8 bytes as a little-endian number. The switch lets each size load its
-// bytes at once instead of one at a time.
-inline uint64_t LoadPayload(const uint8_t* AData, unsigned ACount) {
-  uint64_t v = 0;
-  switch (ACount) {
-    case 0:
-      return 0;
-    case 1:
-      return AData[0];
-    case 2: {
-      uint16_t w;
-      std::memcpy(&w, AData, 2);
-      return w;
-    }
-    case 4: {
-      uint32_t w;
-      std::memcpy(&w, AData, 4);
-      return w;
-    }
-    case 8:
-      std::memcpy(&v, AData, 8);
-      return v;
-    default:
-      return LoadBytes(AData, ACount);
-  }
-}
-
-inline int64_t LoadPayloadSigned(const uint8_t* AData, unsigned ACount) {
-  if (ACount == 0) return 0;
-  const unsigned shift = 64 - 8 * ACount;
-  return static_cast<int64_t>(LoadPayload(AData, ACount) << shift) >> shift;
-}
-
-inline double LoadPayloadFloat(const uint8_t* AData, unsigned ACount) {
-  const uint64_t bits = ACount ? LoadPayload(AData, ACount) << (64 - 8 * ACount) : 0;
-  double d;
-  std::memcpy(&d, &bits, sizeof d);
-  return d;
 }
 
 // A number, date, Null or empty value into AValue. Building one cannot fail, so the old value
@@ -230,36 +258,33 @@ inline void Rebuild(Variant& AValue, TMake AMake) {
       Rebuild(AValue, [] { return Variant::Null(); });
       return;
     case kBoolean:
-      Rebuild(AValue, [&] { return Variant(LoadPayloadSigned(AData, ASize) != 0); });
+      Rebuild(AValue, [&] { return Variant(LoadSigned(AData, ASize) != 0); });
       return;
     case kCurrency:
-      Rebuild(AValue, [&] { return Variant(Currency{LoadPayloadSigned(AData, ASize)}); });
+      Rebuild(AValue, [&] { return Variant(Currency{LoadSigned(AData, ASize)}); });
       return;
     case kInteger:
-      Rebuild(AValue,
-              [&] { return Variant(static_cast<int32_t>(LoadPayloadSigned(AData, ASize))); });
+      Rebuild(AValue, [&] { return Variant(static_cast<int32_t>(LoadSigned(AData, ASize))); });
       return;
     case kInt64:
-      Rebuild(AValue, [&] { return Variant(LoadPayloadSigned(AData, ASize)); });
+      Rebuild(AValue, [&] { return Variant(LoadSigned(AData, ASize)); });
       return;
     case kDouble:
-      Rebuild(AValue, [&] { return Variant(LoadPayloadFloat(AData, ASize)); });
+      Rebuild(AValue, [&] { return Variant(LoadFloat(AData, ASize)); });
       return;
     case kSingle:
-      Rebuild(AValue, [&] {
-        return Variant::FromSingle(static_cast<float>(LoadPayloadFloat(AData, ASize)));
-      });
+      Rebuild(AValue,
+              [&] { return Variant::FromSingle(static_cast<float>(LoadFloat(AData, ASize))); });
       return;
     case kDate:
-      Rebuild(AValue, [&] { return Variant::FromDateTime(LoadPayloadFloat(AData, ASize)); });
+      Rebuild(AValue, [&] { return Variant::FromDateTime(LoadFloat(AData, ASize)); });
       return;
     case kBoxed:
       UnpackBoxed(AData, AValue);
       return;
     default:
-      Rebuild(AValue, [&] {
-        return Variant::FromInteger(LoadPayloadSigned(AData, ASize), kVarTypeOf[AKind]);
-      });
+      Rebuild(AValue,
+              [&] { return Variant::FromInteger(LoadSigned(AData, ASize), kVarTypeOf[AKind]); });
       return;
   }
 }
@@ -426,6 +451,31 @@ TPackedRow TPackedRow::Pack(const std::vector<Variant>& ARow, bool AStoredForm) 
         std::memcpy(data + end, &value, sizeof value);  // the block owns it from here
       }
       end += items[i].Size;
+    }
+  }
+  return row;
+}
+
+TPackedRow TPackedRow::Clone() const {
+  TPackedRow row;
+  if (!FBlock) return row;
+  const TLayout layout = Layout();
+  const uint8_t* end = layout.Payload + (layout.Count ? layout.End(layout.Count - 1) : 0);
+  const size_t size = static_cast<size_t>(end - FBlock.get());
+  row.FBlock.reset(std::make_unique_for_overwrite<uint8_t[]>(size).release());
+  std::memcpy(row.FBlock.get(), FBlock.get(), size);
+  if (FBlock[0] & kHasBoxed) {
+    // The copy must not share the boxed values: all are nulled first, so that a failure while
+    // copying one frees the new block cleanly.
+    uint8_t* block = row.FBlock.get();
+    const TLayout copy(block);
+    auto slot = [&](size_t ACol) { return block + (copy.Data(ACol) - block); };
+    for (size_t i = 0; i < copy.Count; ++i)
+      if (copy.Kind(i) == kBoxed) std::memset(slot(i), 0, sizeof(Variant*));
+    for (size_t i = 0; i < copy.Count; ++i) {
+      if (copy.Kind(i) != kBoxed) continue;
+      const Variant* value = std::make_unique<const Variant>(*layout.Boxed(i)).release();
+      std::memcpy(slot(i), &value, sizeof value);  // the new block owns it from here
     }
   }
   return row;
