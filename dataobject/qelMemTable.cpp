@@ -39,6 +39,16 @@ int TqelMemTable::LoadFromDataset(TDataSet& ASource, bool ACreateStructure) {
 
   const TFields& sourceFields = ASource.Fields();
   const int columns = sourceFields.Count();
+  // A source that stands on a row it holds and has no more columns than this table: the copy
+  // row by row below is what AppendRows does, which copies each row's block as it is when the
+  // columns are of the same classes. A unidirectional source keeps its rows there, so it is
+  // read row by row.
+  if (ASource.Active() && !ASource.FetchFailed() && !ASource.UniDirectional() &&
+      ASource.State() == TDataSetState::dsBrowse && !ASource.Eof() && columns <= Fields().Count()) {
+    std::vector<int> map(Fields().Count(), -1);
+    for (int i = 0; i < columns; ++i) map[i] = i;
+    return AppendRows(ASource, map);
+  }
   int count = 0;
   try {
     while (!ASource.Eof()) {

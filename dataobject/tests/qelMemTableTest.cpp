@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
+
 namespace {
 
 // A source of five rows (ID, Name, Price, Paid) with formats and captions on its columns.
@@ -187,6 +189,45 @@ TEST_F(qelMemTableTest, FailuresPropagateAndKeepPostedRows) {
   EXPECT_EQ(numbers.RecordCount(), 2);
   EXPECT_EQ(numbers.FieldByName("Number")->AsInteger(), 2);
   EXPECT_EQ(texts.FieldByName("Text")->AsString(), "drei");  // the source stays on the failing row
+}
+
+// A failure on the source's first row leaves the source as it was, BOF included.
+TEST_F(qelMemTableTest, FailureOnTheFirstRowLeavesTheSourceAlone) {
+  TqelMemTable numbers;
+  numbers.FieldDefs().Add("Number", TFieldType::ftInteger);
+  numbers.Open();
+  TClientDataSet texts;
+  texts.FieldDefs().Add("Text", TFieldType::ftString, 10);
+  texts.CreateDataSet();
+  for (const char* text : {"eins", "2"}) {
+    texts.Append();
+    texts.FieldByName("Text")->SetAsString(text);
+    texts.Post();
+  }
+  texts.First();
+  ASSERT_TRUE(texts.Bof());
+  EXPECT_THROW(numbers.LoadFromDataset(texts, false), EConvertError);
+  EXPECT_TRUE(texts.Bof());
+  EXPECT_FALSE(texts.Eof());
+  EXPECT_EQ(texts.FieldByName("Text")->AsString(), "eins");
+  EXPECT_EQ(numbers.RecordCount(), 0);
+}
+
+// The copy is the table's own: the source's rows change or go without touching it.
+TEST_F(qelMemTableTest, CopiedRowsOutliveTheSource) {
+  auto source = std::make_unique<TqelMemTable>();
+  source->LoadFromDataset(Source, true);
+  source->First();
+  Table.LoadFromDataset(*source, true);
+  source->First();
+  source->Edit();
+  source->FieldByName("Name")->SetAsString("geändert");
+  source->Post();
+  source.reset();
+  EXPECT_EQ(Ids(Table), "1,2,3,4,5,");
+  Table.First();
+  EXPECT_EQ(Table.FieldByName("Name")->AsString(), "eins");
+  EXPECT_EQ(Table.FieldByName("Price")->AsCurrency(), Currency{10005000});
 }
 
 TEST_F(qelMemTableTest, LoadingFromItselfIsRefused) {

@@ -565,7 +565,7 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
       ASource.FEOF = true;
     } else {
       ASource.SetCurrent(static_cast<int>(std::min(from, ASource.FRows.size() - 1)));
-      ASource.FBOF = false;
+      ASource.FBOF = from == start && ASource.FBOF;  // a failure on the first row moved nothing
       ASource.FEOF = AComplete;
     }
     if (FRows.size() == before) return;
@@ -573,13 +573,15 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
     FBOF = FEOF = false;
     EnsureOrder();  // under an index the new rows are merged in once
   };
+  // Column i from column i, for every column of both.
+  bool identity = columns == static_cast<size_t>(ASource.FFields.Count());
+  for (size_t i = 0; identity && i < columns; ++i) identity = AColumns[i] == static_cast<int>(i);
   // Taking column i from column i of a row that is given up: the row itself is kept.
-  bool sameColumns = ATake && columns == static_cast<size_t>(ASource.FFields.Count());
-  for (size_t i = 0; sameColumns && i < columns; ++i)
-    sameColumns = AColumns[i] == static_cast<int>(i);
+  const bool sameColumns = ATake && identity;
   // With fields of the same classes on both sides, a held row whose values its fields stored
-  // is stored here as it is: the block changes datasets without being unpacked.
-  bool sameClasses = sameColumns;
+  // is stored here as it is: the block changes datasets without being unpacked, or a copy of
+  // it is stored when the source keeps its rows.
+  bool sameClasses = identity;
   for (size_t i = 0; sameClasses && i < columns; ++i)
     sameClasses =
         targets[i]->FieldClass() == ASource.FFields.Fields(static_cast<int>(i))->FieldClass();
@@ -623,8 +625,11 @@ int TDataSet::CopyRows(TDataSet& ASource, const std::vector<int>& AColumns, bool
   try {
     for (TRow* values; (values = nextRow()) != nullptr; ++from) {
       if (moveHeld) {
-        // The source's slot is left empty; settle removes the taken slots from the source.
-        PushBlock(std::move(ASource.FRows[from].Row));
+        // A taken slot is left empty; settle removes the taken slots from the source.
+        if (ATake)
+          PushBlock(std::move(ASource.FRows[from].Row));
+        else
+          PushBlock(ASource.FRows[from].Row.Clone());
         continue;
       }
       if (sameColumns) {
@@ -728,13 +733,12 @@ void TDataSet::StoreRow() {
   const size_t count = FRows.size();
   if (FState == TDataSetState::dsInsert) {
     PushRow(FEditBuffer, true);  // each value was set through its field, or is Null
-    FEditBuffer.clear();
     // A row that sorts at the end keeps the rows ordered; any other waits at the end until
     // the order is needed (see EnsureOrder), so a bulk load sorts once.
     if (FOrderedCount == count &&
         (FKeyFields.empty() || count == 0 || !KeyLess(FRows[count], FRows[count - 1])))
       FOrderedCount = count + 1;
-    SetCurrent(static_cast<int>(count));
+    AdoptEditBuffer(static_cast<int>(count));
     return;
   }
   // Edit: the rows are ordered (Edit saw to it); a changed key moves the row to its place.
@@ -743,7 +747,7 @@ void TDataSet::StoreRow() {
   TPackedRow packed = TPackedRow::Pack(FEditBuffer, edited.Row.StoredForm());
   edited.Row = std::move(packed);
   edited.KeyPrefix = KeyPrefix(FEditBuffer);
-  SetCurrent(FCurrent);
+  AdoptEditBuffer(FCurrent);
   if (FKeyFields.empty()) return;
   const int i = FCurrent;
   const bool early = i > 0 && KeyLess(FRows[i], FRows[i - 1]);
@@ -755,7 +759,16 @@ void TDataSet::StoreRow() {
       std::upper_bound(FRows.begin(), FRows.end(), row,
                        [this](const TRowSlot& A, const TRowSlot& B) { return KeyLess(A, B); });
   pos = FRows.insert(pos, std::move(row));
-  SetCurrent(static_cast<int>(pos - FRows.begin()));
+  FCurrent = static_cast<int>(pos - FRows.begin());  // its values are the current ones already
+}
+
+void TDataSet::AdoptEditBuffer(int ARow) {
+  // The stored block unpacks to exactly the posted values: they become the current row's
+  // instead of being unpacked again.
+  FCurrent = ARow;
+  FCurrentRow.swap(FEditBuffer);
+  FActiveRow = FCurrentRow.data();
+  FEditBuffer.clear();
 }
 
 void TDataSet::Cancel() {

@@ -231,6 +231,8 @@ class TDataSet : public TObject {
   void EnsureOrder();  ///< merges rows appended out of key order into place
   void EnsureOrderSlow();
   void StoreRow();  ///< Post's storing half
+  /// The posted values, just stored as row ARow, become the current row's values.
+  void AdoptEditBuffer(int ARow);
   bool KeyLess(const TRowSlot& A, const TRowSlot& B) const;
   uint64_t KeyPrefix(const TRow& ARow) const;
   uint64_t KeyPrefix(const TPackedRow& ARow) const;

@@ -1,5 +1,6 @@
 #include "platform/db/PackedRow.h"
 
+#include <bit>
 #include <cstring>
 #include <limits>
 
@@ -123,23 +124,83 @@ unsigned HighBytes(uint64_t ABits) {
   return ABits ? 8u - static_cast<unsigned>(__builtin_ctzll(ABits)) / 8u : 0u;
 }
 
-uint64_t LoadBytes(const uint8_t* AData, unsigned ACount) {
+// A little-endian host moves the bytes of a number as whole words of 1, 2 and 4 bytes; the
+// loops are the same for any host.
+template <class TWord>
+inline uint64_t LoadWord(const uint8_t* AData) {
+  TWord w;
+  std::memcpy(&w, AData, sizeof w);
+  return w;
+}
+
+template <class TWord>
+inline void StoreWord(uint8_t* AData, uint64_t AValue) {
+  const auto w = static_cast<TWord>(AValue);
+  std::memcpy(AData, &w, sizeof w);
+}
+
+inline uint64_t LoadBytes(const uint8_t* AData, unsigned ACount) {
+  if constexpr (std::endian::native == std::endian::little) {
+    switch (ACount) {
+      case 0:
+        return 0;
+      case 1:
+        return AData[0];
+      case 2:
+        return LoadWord<uint16_t>(AData);
+      case 3:
+        return LoadWord<uint16_t>(AData) | uint64_t{AData[2]} << 16;
+      case 4:
+        return LoadWord<uint32_t>(AData);
+      case 8:
+        return LoadWord<uint64_t>(AData);
+      default:  // 5 to 7
+        return LoadWord<uint32_t>(AData) | LoadBytes(AData + 4, ACount - 4) << 32;
+    }
+  }
   uint64_t v = 0;
   for (unsigned i = 0; i < ACount; ++i) v |= uint64_t{AData[i]} << (8 * i);
   return v;
 }
 
-void StoreBytes(uint8_t* AData, uint64_t AValue, unsigned ACount) {
+inline void StoreBytes(uint8_t* AData, uint64_t AValue, unsigned ACount) {
+  if constexpr (std::endian::native == std::endian::little) {
+    switch (ACount) {
+      case 0:
+        return;
+      case 1:
+        AData[0] = static_cast<uint8_t>(AValue);
+        return;
+      case 2:
+        StoreWord<uint16_t>(AData, AValue);
+        return;
+      case 3:
+        StoreWord<uint16_t>(AData, AValue);
+        AData[2] = static_cast<uint8_t>(AValue >> 16);
+        return;
+      case 4:
+        StoreWord<uint32_t>(AData, AValue);
+        return;
+      case 8:
+        StoreWord<uint64_t>(AData, AValue);
+        return;
+      default:  // 5 to 7
+        StoreWord<uint32_t>(AData, AValue);
+        StoreBytes(AData + 4, AValue >> 32, ACount - 4);
+        return;
+    }
+  }
   for (unsigned i = 0; i < ACount; ++i) AData[i] = static_cast<uint8_t>(AValue >> (8 * i));
 }
 
-int64_t LoadSigned(const uint8_t* AData, unsigned ACount) {
+inline int64_t LoadSigned(const uint8_t* AData, unsigned ACount) {
   if (ACount == 0) return 0;
   const unsigned shift = 64 - 8 * ACount;
   return static_cast<int64_t>(LoadBytes(AData, ACount) << shift) >> shift;
 }
 
-double LoadFloat(const uint8_t* AData, unsigned ACount) {
+// The high bytes of a bit pattern stored by Pack, as the number they belong to.
+inline double LoadFloat(const uint8_t* AData, unsigned ACount) {
   const uint64_t bits = ACount ? LoadBytes(AData, ACount) << (64 - 8 * ACount) : 0;
   double d;
   std::memcpy(&d, &bits, sizeof d);
@@ -162,66 +223,86 @@ int CompareTexts(std::string_view A, std::string_view B) {
   return c < 0 ? -1 : (c > 0 ? 1 : 0);
 }
 
-// Refills a text variant in place when it already is a text of that type, keeping its buffer.
-void AssignText(Variant& AValue, std::string_view AText, uint16_t AVarType) {
-  if (AValue.VarType() == AVarType) {
-    if (std::string* text = AValue.TextPtr()) {
-      text->assign(AText.data(), AText.size());
-      return;
-    }
-  }
-  AValue = Variant::FromString(std::string(AText), AVarType);
-}
-
 const Variant* LoadBoxed(const uint8_t* AData) {
   const Variant* boxed;
   std::memcpy(&boxed, AData, sizeof boxed);
   return boxed;
 }
 
-// The value of a payload of ASize bytes at AData into AValue.
-inline void UnpackValue(uint8_t AKind, const uint8_t* AData, size_t ASize, Variant& AValue) {
-  // Texts first: most columns of a list are texts.
-  if (IsTextKind(AKind)) {
-    AssignText(AValue, {reinterpret_cast<const char*>(AData), ASize}, kVarTypeOf[AKind]);
-    return;
-  }
-  const unsigned size = static_cast<unsigned>(ASize);
+// A number, date, Null or empty value into AValue. Building one cannot fail, so the old value
+// is destroyed and the new one made in its place: no assignment dispatching on both values'
+// kinds, and a text that was there is freed.
+template <class TMake>
+inline void Rebuild(Variant& AValue, TMake AMake) {
+  std::destroy_at(&AValue);
+  ::new (static_cast<void*>(&AValue)) Variant(AMake());  // made in place, not moved
+}
+
+[[gnu::noinline]] void UnpackBoxed(const uint8_t* AData, Variant& AValue) {
+  AValue = *LoadBoxed(AData);  // copying may fail: assigned, so AValue stays whole
+}
+
+[[gnu::noinline]] void NewText(const uint8_t* AData, size_t ASize, uint16_t AVarType,
+                               Variant& AValue) {
+  AValue = Variant::FromString(std::string(reinterpret_cast<const char*>(AData), ASize), AVarType);
+}
+
+// Any value but a text (see UnpackValue).
+[[gnu::always_inline]] inline void UnpackOther(uint8_t AKind, const uint8_t* AData, unsigned ASize,
+                                               Variant& AValue) {
   switch (AKind) {
     case kEmpty:
-      AValue = Variant();
+      Rebuild(AValue, [] { return Variant(); });
       return;
     case kNull:
-      AValue = Variant::Null();
+      Rebuild(AValue, [] { return Variant::Null(); });
       return;
     case kBoolean:
-      AValue = Variant(LoadSigned(AData, size) != 0);
+      Rebuild(AValue, [&] { return Variant(LoadSigned(AData, ASize) != 0); });
       return;
     case kCurrency:
-      AValue = Variant(Currency{LoadSigned(AData, size)});
+      Rebuild(AValue, [&] { return Variant(Currency{LoadSigned(AData, ASize)}); });
       return;
     case kInteger:
-      AValue = Variant(static_cast<int32_t>(LoadSigned(AData, size)));
+      Rebuild(AValue, [&] { return Variant(static_cast<int32_t>(LoadSigned(AData, ASize))); });
       return;
     case kInt64:
-      AValue = Variant(LoadSigned(AData, size));
+      Rebuild(AValue, [&] { return Variant(LoadSigned(AData, ASize)); });
       return;
     case kDouble:
-      AValue = Variant(LoadFloat(AData, size));
+      Rebuild(AValue, [&] { return Variant(LoadFloat(AData, ASize)); });
       return;
     case kSingle:
-      AValue = Variant::FromSingle(static_cast<float>(LoadFloat(AData, size)));
+      Rebuild(AValue,
+              [&] { return Variant::FromSingle(static_cast<float>(LoadFloat(AData, ASize))); });
       return;
     case kDate:
-      AValue = Variant::FromDateTime(LoadFloat(AData, size));
+      Rebuild(AValue, [&] { return Variant::FromDateTime(LoadFloat(AData, ASize)); });
       return;
     case kBoxed:
-      AValue = *LoadBoxed(AData);
+      UnpackBoxed(AData, AValue);
       return;
     default:
-      AValue = Variant::FromInteger(LoadSigned(AData, size), kVarTypeOf[AKind]);
+      Rebuild(AValue,
+              [&] { return Variant::FromInteger(LoadSigned(AData, ASize), kVarTypeOf[AKind]); });
       return;
   }
+}
+
+// The value of a payload of ASize bytes at AData into AValue. A text refills a text variant of
+// the same type in place, keeping its buffer, so a walk over rows does not allocate.
+[[gnu::always_inline]] inline void UnpackValue(uint8_t AKind, const uint8_t* AData, size_t ASize,
+                                               Variant& AValue) {
+  if (IsTextKind(AKind)) {  // first: most columns of a list are texts
+    const uint16_t type = kVarTypeOf[AKind];
+    std::string* text = AValue.VarType() == type ? AValue.TextPtr() : nullptr;
+    if (text)
+      text->assign(reinterpret_cast<const char*>(AData), ASize);
+    else
+      NewText(AData, ASize, type, AValue);
+    return;
+  }
+  UnpackOther(AKind, AData, static_cast<unsigned>(ASize), AValue);
 }
 
 }  // namespace
@@ -370,6 +451,31 @@ TPackedRow TPackedRow::Pack(const std::vector<Variant>& ARow, bool AStoredForm) 
         std::memcpy(data + end, &value, sizeof value);  // the block owns it from here
       }
       end += items[i].Size;
+    }
+  }
+  return row;
+}
+
+TPackedRow TPackedRow::Clone() const {
+  TPackedRow row;
+  if (!FBlock) return row;
+  const TLayout layout = Layout();
+  const uint8_t* end = layout.Payload + (layout.Count ? layout.End(layout.Count - 1) : 0);
+  const size_t size = static_cast<size_t>(end - FBlock.get());
+  row.FBlock.reset(std::make_unique_for_overwrite<uint8_t[]>(size).release());
+  std::memcpy(row.FBlock.get(), FBlock.get(), size);
+  if (FBlock[0] & kHasBoxed) {
+    // The copy must not share the boxed values: all are nulled first, so that a failure while
+    // copying one frees the new block cleanly.
+    uint8_t* block = row.FBlock.get();
+    const TLayout copy(block);
+    auto slot = [&](size_t ACol) { return block + (copy.Data(ACol) - block); };
+    for (size_t i = 0; i < copy.Count; ++i)
+      if (copy.Kind(i) == kBoxed) std::memset(slot(i), 0, sizeof(Variant*));
+    for (size_t i = 0; i < copy.Count; ++i) {
+      if (copy.Kind(i) != kBoxed) continue;
+      const Variant* value = std::make_unique<const Variant>(*layout.Boxed(i)).release();
+      std::memcpy(slot(i), &value, sizeof value);  // the new block owns it from here
     }
   }
   return row;

@@ -34,6 +34,9 @@ class TPackedRow {
   /// the block as it is.
   static TPackedRow Pack(const std::vector<Variant>& ARow, bool AStoredForm);
 
+  /// A block of its own with the same values (a boxed value is copied too).
+  TPackedRow Clone() const;
+
   /// True when the object holds a row.
   explicit operator bool() const { return static_cast<bool>(FBlock); }
   /// The block's address: identifies the row while it is stored.

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -301,6 +302,78 @@ TEST(PackedRowTest, TakenRowsReadBackExactly) {
   EXPECT_EQ(other.TakeRows(same, identity), static_cast<int>(expected.size()) - 1);
   EXPECT_EQ(same.RecordCount(), 0);
   ExpectRows(other, {expected.begin() + 1, expected.end()});
+}
+
+// Rows copied into a table with the same fields (a copy of each block) read back exactly, and
+// so do the source's own rows, also after the source is gone.
+TEST(PackedRowTest, CopiedRowsReadBackExactly) {
+  const std::vector<int> identity = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  auto source = std::make_unique<TClientDataSet>();
+  AddColumns(source->FieldDefs());
+  source->CreateDataSet();
+  const auto expected = FillCases(*source, FieldCases());
+  TClientDataSet copy;
+  AddColumns(copy.FieldDefs());
+  copy.CreateDataSet();
+  source->First();
+  EXPECT_EQ(copy.AppendRows(*source, identity), static_cast<int>(expected.size()));
+  ExpectRows(*source, expected);
+  ExpectRows(copy, expected);
+  source.reset();
+  ExpectRows(copy, expected);
+}
+
+// A copied block has boxed values of its own: the copy reads them after the original is gone.
+TEST(PackedRowTest, CloneCopiesBoxedValues) {
+  const std::vector<Variant> values = {
+      Variant("text"s), Variant::FromArray({Variant(1), Variant("x"s), Variant::Null()}, 3),
+      Variant(7), Variant::FromArray({Variant(2.5)})};
+  auto original = std::make_unique<TPackedRow>(TPackedRow::Pack(values, true));
+  const TPackedRow clone = original->Clone();
+  EXPECT_NE(clone.Block(), original->Block());
+  EXPECT_TRUE(clone.StoredForm());
+  original.reset();
+  std::vector<Variant> read;
+  clone.Unpack(read);
+  ASSERT_EQ(read.size(), values.size());
+  for (size_t i = 0; i < values.size(); ++i) EXPECT_EQ(Bytes(read[i]), Bytes(values[i])) << i;
+}
+
+// A posted row is current with exactly the values posted: appended, edited, and edited so that
+// its key moves it under an index.
+TEST(PackedRowTest, PostedRowIsCurrentWithItsValues) {
+  TClientDataSet table;
+  AddColumns(table.FieldDefs());
+  table.CreateDataSet();
+  table.SetIndexFieldNames("Name");
+  const std::vector<TFieldCase> cases = FieldCases();
+  auto current = [&table] {
+    std::vector<std::string> row;
+    for (const TField* field : table.Fields()) row.push_back(Bytes(field->Value()));
+    return row;
+  };
+  std::string prefix;
+  for (const TFieldCase& c : cases) {
+    SCOPED_TRACE(c.Name);
+    table.Append();
+    table.FieldByName("Name")->SetAsString(c.Name);
+    if (!c.Value.IsEmpty()) table.FieldByName(c.Column)->SetAsVariant(c.Value);
+    const auto posted = current();
+    table.Post();
+    EXPECT_EQ(current(), posted);
+    // Renamed to sort first (one \x01 more than the row renamed before): the row moves and
+    // stays current.
+    prefix += '\x01';
+    table.Edit();
+    table.FieldByName("Name")->SetAsString(prefix + c.Name);
+    const auto edited = current();
+    table.Post();
+    EXPECT_EQ(current(), edited);
+    EXPECT_EQ(table.RecNo(), 1);
+    table.Last();
+    table.First();
+    EXPECT_EQ(current(), edited);
+  }
 }
 
 // Key order compares texts as unsigned bytes beyond the first 8 of them, NUL included, and
