@@ -235,7 +235,7 @@ const Variant* LoadBoxed(const uint8_t* AData) {
 template <class TMake>
 inline void Rebuild(Variant& AValue, TMake AMake) {
   std::destroy_at(&AValue);
-  ::new (static_cast<void*>(&AValue)) Variant(AMake());  // made in place, not moved
+  std::construct_at(&AValue, AMake());  // made in place, not moved
 }
 
 [[gnu::noinline]] void UnpackBoxed(const uint8_t* AData, Variant& AValue) {
