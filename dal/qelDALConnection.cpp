@@ -1,10 +1,12 @@
 #include "dal/qelDALConnection.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "platform/db/DataSet.h"
 #include "platform/rtl/DateTime.h"
 #include "platform/rtl/StringList.h"
 
@@ -176,6 +178,32 @@ std::string TqelDALConnection::SQLInsertReturningKey(const std::string&, const s
   return std::string();
 }
 
+std::string TqelDALConnection::SQLSelectForUpdate(const std::string& AColumns,
+                                                  const std::string& ATable,
+                                                  const std::string& AWhere) const {
+  return "select " + AColumns + " from " + ATable + " where " + AWhere + " for update";
+}
+
+TFieldType TqelDALConnection::ColumnType(const std::string& ATable, const std::string& AColumn) {
+  const std::string table = UpperCase(ATable);
+  auto found = FColumnTypes.find(table);
+  if (found == FColumnTypes.end()) {
+    // The result's own field types: the same mapping a select of the table's rows gets, with
+    // no row read.
+    std::unique_ptr<TqelDALQuery> query = DAOQueryCreate();
+    query->SetSQL("select * from " + ATable + " where 1 = 0");
+    query->Open();
+    std::map<std::string, TFieldType> columns;
+    const TDataSet& result = query->DataSet();
+    for (int i = 0; i < result.FieldCount(); ++i)
+      columns[UpperCase(result.Fields()[i]->FieldName())] = result.Fields()[i]->DataType();
+    query->Close();
+    found = FColumnTypes.emplace(table, std::move(columns)).first;
+  }
+  const auto column = found->second.find(UpperCase(AColumn));
+  return column == found->second.end() ? TFieldType::ftUnknown : column->second;
+}
+
 std::string TqelDALConnection::CVToString(const Variant& a_vValue) {
   switch (a_vValue.VarType()) {
     case varEmpty:
@@ -207,11 +235,11 @@ std::string TqelDALConnection::CVToStringForColumn(const Variant& a_vValue,
 }
 
 std::string TqelDALConnection::CVDateTime(double a_dtDate) {
-  return CVDate(a_dtDate) + " " + SQLTimeText(a_dtDate);
+  return CVDate(a_dtDate) + " " + SQLTimeText(a_dtDate, TimeFractionDigits());
 }
 
 std::string TqelDALConnection::CVTime(double a_dtTime) {
-  return SQLTimeText(a_dtTime);
+  return SQLTimeText(a_dtTime, TimeFractionDigits());
 }
 
 std::string TqelDALConnection::CVCurrency(Currency a_cValue) {
@@ -422,15 +450,32 @@ std::string TqelDALConnection::SQLFloatLiteral(double AValue) {
   return ShortestText(AValue);
 }
 
-std::string TqelDALConnection::SQLTimeText(double a_dtTime) {
+std::string TqelDALConnection::SQLTimeText(double a_dtTime, int ADigits) {
   CheckDateTimeRange(a_dtTime);
-  int h, n, s, ms;
-  DecodeTime(a_dtTime, h, n, s, ms);
-  char buf[32];
-  if (ms != 0)
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d.%03d", h, n, s, ms);
-  else
-    std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", h, n, s);
+  ADigits = std::clamp(ADigits, 3, 6);
+  int64_t unitsPerSecond = 1;
+  for (int i = 0; i < ADigits; ++i) unitsPerSecond *= 10;
+  // The time of day counts away from zero before 1899-12-30, as the platform's values do. A
+  // value that rounds up to the next midnight keeps the last unit of its own day, since the
+  // date is written apart from the time.
+  const double day = std::fabs(a_dtTime - std::trunc(a_dtTime));
+  const int64_t unitsPerDay = 86400 * unitsPerSecond;
+  const int64_t units =
+      std::min<int64_t>(std::llround(day * static_cast<double>(unitsPerDay)), unitsPerDay - 1);
+  const int64_t seconds = units / unitsPerSecond;
+  int64_t fraction = units % unitsPerSecond;
+  char buf[40];
+  int length = std::snprintf(buf, sizeof buf, "%02d:%02d:%02d", static_cast<int>(seconds / 3600),
+                             static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+  if (fraction != 0) {
+    int digits = ADigits;
+    while (digits > 3 && fraction % 10 == 0) {
+      fraction /= 10;
+      --digits;
+    }
+    std::snprintf(buf + length, sizeof buf - static_cast<size_t>(length), ".%0*lld", digits,
+                  static_cast<long long>(fraction));
+  }
   return buf;
 }
 

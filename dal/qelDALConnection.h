@@ -5,6 +5,7 @@
 #include <atomic>
 #include <exception>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -150,6 +151,16 @@ class TqelDALConnection : public TObject {
   /// caller then runs AInsertSQL and RetrieveIdentityValueAfterInsert. Base: empty.
   virtual std::string SQLInsertReturningKey(const std::string& AInsertSQL,
                                             const std::string& AKeyColumn) const;
+  /// A select of AColumns of the row of ATable that AWhere names, locking it against other
+  /// transactions' changes until the current transaction ends: what the update check reads
+  /// before it writes. Base: "select ... from ... where ... for update".
+  virtual std::string SQLSelectForUpdate(const std::string& AColumns, const std::string& ATable,
+                                         const std::string& AWhere) const;
+  /// The field type of column AColumn of table ATable as a result of this connection gives it
+  /// (ftUnknown when the table has no such column). The table's columns are read once per
+  /// connection, from an empty select of the table; its failure propagates. Names compare without
+  /// regard to case.
+  TFieldType ColumnType(const std::string& ATable, const std::string& AColumn);
   /// Whether the temporary table a_sTableName exists. Base: raise EqelDALConnectionNotSupported.
   virtual bool RetrieveTempTableExists(const std::string& a_sTableName);
   /// Appends the database's table names to a_slTableNames.
@@ -169,7 +180,7 @@ class TqelDALConnection : public TObject {
   /// @}
   /// @{
   /// Base: CVDate, a blank and SQLTimeText ("hh:nn:ss", with ".zzz" when there are
-  /// milliseconds).
+  /// milliseconds, more decimals up to TimeFractionDigits when there are more).
   virtual std::string CVDateTime(double a_dtDate);
   virtual std::string CVFloat(double a_nValue) = 0;
   /// @}
@@ -287,9 +298,13 @@ class TqelDALConnection : public TObject {
   /// otherwise the shortest text that does (16 or 17 digits), in the same layout: exponent
   /// form ("E") below 0.00001 and from 10^15 on. NaN and infinity raise EConvertError.
   static std::string SQLFloatLiteral(double AValue);
-  /// "hh:nn:ss" of a_dtTime's time of day, with ".zzz" when it has milliseconds; a value
-  /// without a valid date part raises EConvertError.
-  static std::string SQLTimeText(double a_dtTime);
+  /// "hh:nn:ss" of a_dtTime's time of day rounded to ADigits decimals of a second (3 to 6):
+  /// ".zzz" when it has milliseconds, more digits (trailing zeros dropped) only when it has a
+  /// part below the millisecond. A value without a valid date part raises EConvertError.
+  static std::string SQLTimeText(double a_dtTime, int ADigits = 3);
+  /// Decimals of a second that the back-end's date-time and time columns keep, for literals
+  /// (CVDateTime, CVTime). Base: 3.
+  virtual int TimeFractionDigits() const { return 3; }
   /// "yyyy<ASeparator>mm<ASeparator>dd" of a_dtDate; a value without a valid date raises
   /// EConvertError rather than becoming "0000-00-00" or worse inside a statement.
   static std::string SQLDateText(double a_dtDate, const char* ASeparator);
@@ -325,6 +340,8 @@ class TqelDALConnection : public TObject {
   /// The link the queries of this connection hold (SetConnection). Owns nothing (its deleter
   /// does nothing); the destructor resets it, so a query that outlives the connection knows.
   std::shared_ptr<TqelDALConnection> FLink;
+  /// ColumnType's columns by upper-case table name, then upper-case column name.
+  std::map<std::string, std::map<std::string, TFieldType>> FColumnTypes;
 };
 
 /// The registry of connection classes by type id. Ids compare without regard to case; when an

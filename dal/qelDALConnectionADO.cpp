@@ -351,6 +351,12 @@ std::string TqelDALConnectionADO_MSSQL::CVToString(const Variant& a_vValue) {
   return TqelDALConnectionADO::CVToString(a_vValue);
 }
 
+std::string TqelDALConnectionADO_MSSQL::SQLSelectForUpdate(const std::string& AColumns,
+                                                           const std::string& ATable,
+                                                           const std::string& AWhere) const {
+  return "select " + AColumns + " from " + ATable + " with (updlock, rowlock) where " + AWhere;
+}
+
 std::string TqelDALConnectionADO_MSSQL::CVBoole(bool a_bValue) {
   return a_bValue ? "1" : "0";
 }

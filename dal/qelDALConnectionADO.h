@@ -114,6 +114,10 @@ class TqelDALConnectionADO_MSSQL : public TqelDALConnectionADO {
   /// converted to the database's code page, which loses every character outside it, even on
   /// the way into an nvarchar column.
   std::string CVToString(const Variant& a_vValue) override;
+  /// "select ... from ... with (updlock, rowlock) where ...": SQL Server locks through table
+  /// hints.
+  std::string SQLSelectForUpdate(const std::string& AColumns, const std::string& ATable,
+                                 const std::string& AWhere) const override;
   /// "1" / "0".
   std::string CVBoole(bool a_bValue) override;
   /// "yyyymmdd" (CVDateTime: "yyyymmdd hh:nn:ss", with ".zzz" when the value has

@@ -122,6 +122,12 @@ std::string TqelDALConnectionFB::CVToStringForColumn(const Variant& a_vValue,
   return TqelDALConnection::CVToStringForColumn(a_vValue, AColumnType);
 }
 
+std::string TqelDALConnectionFB::SQLSelectForUpdate(const std::string& AColumns,
+                                                    const std::string& ATable,
+                                                    const std::string& AWhere) const {
+  return "select " + AColumns + " from " + ATable + " where " + AWhere + " with lock";
+}
+
 std::string TqelDALConnectionFB::CVBoole(bool a_bValue) {
   return a_bValue ? "1" : "0";
 }

@@ -53,8 +53,13 @@ class TqelDALConnectionFB : public TqelDALConnection {
   /// "1" / "0", for the integer flag columns.
   std::string CVBoole(bool a_bValue) override;
   /// "yyyy-mm-dd" (CVDateTime: "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has
-  /// milliseconds).
+  /// milliseconds, ".zzzz" for tenths of a millisecond).
   std::string CVDate(double a_dtDate) override;
+  /// 4: timestamps and times keep tenths of a millisecond.
+  int TimeFractionDigits() const override { return 4; }
+  /// "select ... from ... where ... with lock".
+  std::string SQLSelectForUpdate(const std::string& AColumns, const std::string& ATable,
+                                 const std::string& AWhere) const override;
   /// SQLFloatLiteral when Firebird reads that text back as the same double; otherwise (the
   /// server reads some 16- and 17-digit texts and most exponents beyond 22 a unit off, and no
   /// text below 1E-308) the exact product "(m*power(2e0,e))" of an integer and a power of two.

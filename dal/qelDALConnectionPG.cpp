@@ -250,9 +250,9 @@ std::string TqelDALConnectionPG::CVDate(double a_dtDate) {
 }
 
 std::string TqelDALConnectionPG::CVFloat(double a_nValue) {
-  // NAN and INF are no SQL numbers; the statement would fail, or name a column of that name.
-  if (!std::isfinite(a_nValue))
-    throw EConvertError("'" + FloatToStr(a_nValue, '.') + "' ist kein gültiger Gleitkommawert");
+  // NaN and the infinities have no number literal; quoted, they are the float types' own texts.
+  if (std::isnan(a_nValue)) return "'NaN'";
+  if (std::isinf(a_nValue)) return a_nValue > 0 ? "'Infinity'" : "'-Infinity'";
   char buf[64];
   auto res = std::to_chars(buf, buf + sizeof buf, a_nValue);
   return std::string(buf, res.ptr);

@@ -74,10 +74,13 @@ class TqelDALConnectionPG : public TqelDALConnection {
   /// "true" / "false".
   std::string CVBoole(bool a_bValue) override;
   /// "yyyy-mm-dd" (CVDateTime: "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has
-  /// milliseconds).
+  /// milliseconds, up to six decimals for microseconds).
   std::string CVDate(double a_dtDate) override;
+  /// 6: timestamps and times keep microseconds.
+  int TimeFractionDigits() const override { return 6; }
   /// The shortest text that reads back as the same double, "." as separator; independent of
-  /// the regional settings.
+  /// the regional settings. NaN and the infinities become 'NaN', 'Infinity' and '-Infinity',
+  /// which the server reads as such for float columns.
   std::string CVFloat(double a_nValue) override;
 
   /// The live component, for programs that need more than the connection offers.

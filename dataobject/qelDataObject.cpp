@@ -3,6 +3,7 @@
 #include "app/qelAppServiceProvider.h"
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALQuery.h"
+#include "dataobject/qelDODefTable.h"
 #include "dataobject/qelDataObjectDefinition.h"
 #include "dataobject/qelDataObjectField.h"
 #include "dataobject/qelDataObjectInternalField.h"
@@ -218,6 +219,13 @@ TFieldType TqelDataObject::StoredColumnType(const std::string& AFieldName,
   // speaks, and of its types only Time needs a literal of its own.
   if (FQuery->Active())
     if (const TField* column = FQuery->DataSet().FindField(AFieldName)) return column->DataType();
+  // Before the first select, and for fields the open result lacks, the table's own column:
+  // a filter of the first load must already fit it.
+  if (const TqelDODefTableField* column = FDODef->FieldByAlias(AFieldName))
+    if (column->Table() && column->Expression().empty() && !column->Name().empty()) {
+      const TFieldType type = FConnection->ColumnType(column->Table()->Name(), column->Name());
+      if (type != TFieldType::ftUnknown) return type;
+    }
   return ADataType == dodtTime ? TFieldType::ftTime : TFieldType::ftUnknown;
 }
 

@@ -261,16 +261,27 @@ class TqelDataObject : public TObject {
   /// The main-table fields of the row shown, when its key (as loaded) is APKValue and the
   /// object browses or edits it; otherwise none.
   std::vector<TLoadedValue> LoadedValues(const Variant& APKValue) const;
-  /// "<column> = <literal of AStored>", or "<column> is null", without table alias.
-  std::string LoadedValueCondition(const std::string& AFieldName, const Variant& AStored) const;
+  /// AField's value as the database gave it when the row was loaded.
+  Variant LoadedStoredValue(const TqelDataObjectInternalField& AField) const;
+  /// What the update check found of the row of key APKValue, read locked in the current
+  /// transaction: whether it is gone, and which of the loaded values it holds no more.
+  struct TRowCheck {
+    bool Gone = false;
+    std::vector<TqelDOConflictField> Changed;
+  };
+  /// Reads the main-table columns of ALoaded of the row APKValue names, locked against other
+  /// transactions until the current one ends, and compares them with the loaded values exactly
+  /// (VarSameValue): in the client, so that neither a column's collation or blank padding nor a
+  /// literal's precision can make a changed value look unchanged, or an unchanged one changed.
+  TRowCheck CheckLoadedRow(const Variant& APKValue, const std::vector<TLoadedValue>& ALoaded);
+  /// Raises the conflict CheckLoadedRow found, if any.
+  void RaiseRowCheckConflict(TRowCheck ACheck) const;
   /// Selects the row being edited by its key into the query, leaving the fields on the edit
   /// table; the filters hold the key condition afterwards. Returns the number of rows.
   int SelectEditedRow();
-  /// After an update of the edited row that changed no row: raises the conflict from the row as
-  /// it is now; returns only when the row is there and UpdateCheck is off.
+  /// After an update of the edited row that changed no row: raises the conflict of a deleted
+  /// row when it is gone.
   void CheckEditedRowMissed();
-  /// The fields of ALoaded whose value in the query's current row differs from the loaded one.
-  std::vector<TqelDOConflictField> ConflictFields(const std::vector<TLoadedValue>& ALoaded) const;
   [[noreturn]] void RaiseUpdateConflict(bool ADeleted,
                                         std::vector<TqelDOConflictField> AFields = {}) const;
   [[noreturn]] void RaiseFetchCountMismatch(int ACount) const;
@@ -282,6 +293,8 @@ class TqelDataObject : public TObject {
   TqelDALConnection* FConnection;
   std::unique_ptr<TqelDataObjectDefinition> FDODef;
   std::unique_ptr<TqelDALQuery> FQuery;
+  /// The update check's query, made on first use; apart from FQuery, whose rows stay.
+  std::unique_ptr<TqelDALQuery> FCheckQuery;
   std::unique_ptr<TqelMemTable> FdatEdit;
   std::string FDOClassName;
   TqelDataObjectState FState = dosNone;
@@ -292,6 +305,8 @@ class TqelDataObject : public TObject {
   /// @{
   /// The key of the row Edit loaded: an update addresses it even when the key field changed.
   Variant FEditPKValue;
+  /// The result's values of the row Edit loaded, by column.
+  std::vector<Variant> FEditLoaded;
   TqelDOInstanceID FInstanceID;
   /// @}
 };

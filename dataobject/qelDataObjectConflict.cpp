@@ -5,6 +5,7 @@
 
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALQuery.h"
+#include "dataobject/qelDODefTable.h"
 #include "dataobject/qelDataObject.h"
 #include "dataobject/qelDataObjectDefinition.h"
 #include "dataobject/qelDataObjectInternalField.h"
@@ -36,23 +37,60 @@ std::vector<TqelDataObject::TLoadedValue> TqelDataObject::LoadedValues(
   for (int i = 0; i < FFieldList->Count(); ++i) {
     const TqelDataObjectInternalField* field = FFieldList->Items(i);
     if (!IsMainTableField(*field) || !FDODef->FieldByAlias(field->FieldName())) continue;
-    values.push_back({field->FieldName(), field->ValueOrig(),
-                      field->ConvertFromTableFieldValue(field->ValueOrig())});
+    const Variant stored = LoadedStoredValue(*field);
+    values.push_back({field->FieldName(), stored, field->ConvertFromTableFieldValue(stored)});
   }
   return values;
 }
 
-std::string TqelDataObject::LoadedValueCondition(const std::string& AFieldName,
-                                                 const Variant& AStored) const {
-  const TqelDODefTableField* column = FDODef->FieldByAlias(AFieldName);
-  if (!column)
-    throw EqelDataObject("DataObject \"" + FDOClassName + "\": Feld \"" + AFieldName +
-                         "\" hat keine Tabellenspalte");
-  // The literal the post writes for this value, so the loaded value compares equal to itself.
-  if (!VarIsAssigned(AStored)) return column->Name() + " is null";
-  return column->Name() + " = " +
-         FConnection->CVToStringForColumn(AStored,
-                                          StoredColumnType(AFieldName, column->DataType()));
+Variant TqelDataObject::LoadedStoredValue(const TqelDataObjectInternalField& AField) const {
+  // While editing, the fields sit on the edit table, whose columns follow the definition's
+  // types (a Boolean for an integer flag column): the result's own value is the one to compare.
+  const int column = AField.DBFieldIndex();
+  if (FState == dosEdit && column >= 0 && static_cast<size_t>(column) < FEditLoaded.size())
+    return FEditLoaded[static_cast<size_t>(column)];
+  return AField.ValueOrig();
+}
+
+TqelDataObject::TRowCheck TqelDataObject::CheckLoadedRow(const Variant& APKValue,
+                                                         const std::vector<TLoadedValue>& ALoaded) {
+  auto columnOf = [this](const std::string& AFieldName) {
+    const TqelDODefTableField* column = FDODef->FieldByAlias(AFieldName);
+    if (!column)
+      throw EqelDataObject("DataObject \"" + FDOClassName + "\": Feld \"" + AFieldName +
+                           "\" hat keine Tabellenspalte");
+    return column;
+  };
+  const std::string keyColumn = columnOf(PKName())->Name();
+  std::string columns;
+  for (const TLoadedValue& loaded : ALoaded)
+    columns += (columns.empty() ? "" : ", ") + columnOf(loaded.FieldName)->Name();
+  if (columns.empty()) columns = keyColumn;
+  const std::string sql = FConnection->SQLSelectForUpdate(
+      columns, FDODef->MainTableName(), keyColumn + " = " + CheckedSQLText(PKName(), APKValue));
+  if (!FCheckQuery) FCheckQuery = FConnection->DAOQueryCreate();
+  FCheckQuery->Close();
+  FCheckQuery->SetSQL(sql);
+  TraceSQL(sql);
+  FCheckQuery->Open();
+  TRowCheck check;
+  const TDataSet& current = FCheckQuery->DataSet();
+  check.Gone = current.Eof();
+  for (size_t i = 0; !check.Gone && i < ALoaded.size(); ++i) {
+    const TLoadedValue& loaded = ALoaded[i];
+    const Variant theirs = current.Fields()[static_cast<int>(i)]->Value();
+    if (VarSameValue(theirs, loaded.Stored)) continue;
+    const TqelDataObjectInternalField* field = FFieldList->FindField(loaded.FieldName);
+    check.Changed.push_back({loaded.FieldName, field->ConvertFromTableFieldValue(loaded.Stored),
+                             field->ConvertFromTableFieldValue(theirs), loaded.Mine});
+  }
+  FCheckQuery->Close();
+  return check;
+}
+
+void TqelDataObject::RaiseRowCheckConflict(TRowCheck ACheck) const {
+  if (ACheck.Gone) RaiseUpdateConflict(true);
+  if (!ACheck.Changed.empty()) RaiseUpdateConflict(false, std::move(ACheck.Changed));
 }
 
 int TqelDataObject::SelectEditedRow() {
@@ -70,30 +108,6 @@ int TqelDataObject::SelectEditedRow() {
 
 void TqelDataObject::CheckEditedRowMissed() {
   if (SelectEditedRow() == 0) RaiseUpdateConflict(true);
-  if (!FUpdateCheck) return;
-  std::vector<TLoadedValue> loaded;
-  for (int i = 0; i < FFieldList->Count(); ++i) {
-    const TqelDataObjectInternalField* field = FFieldList->Items(i);
-    if (IsMainTableField(*field) && FDODef->FieldByAlias(field->FieldName()))
-      loaded.push_back({field->FieldName(), field->ValueOrig(), field->Value()});
-  }
-  RaiseUpdateConflict(false, ConflictFields(loaded));
-}
-
-std::vector<TqelDOConflictField> TqelDataObject::ConflictFields(
-    const std::vector<TLoadedValue>& ALoaded) const {
-  std::vector<TqelDOConflictField> fields;
-  const TDataSet& current = FQuery->DataSet();
-  for (const TLoadedValue& loaded : ALoaded) {
-    const TField* column = current.FindField(loaded.FieldName);
-    const TqelDataObjectInternalField* field = FFieldList->FindField(loaded.FieldName);
-    if (!column || !field) continue;
-    const Variant theirs = column->Value();
-    if (VarEquals(theirs, loaded.Stored)) continue;
-    fields.push_back({loaded.FieldName, field->ConvertFromTableFieldValue(loaded.Stored),
-                      field->ConvertFromTableFieldValue(theirs), loaded.Mine});
-  }
-  return fields;
 }
 
 void TqelDataObject::RaiseUpdateConflict(bool ADeleted,

@@ -64,8 +64,11 @@ void TqelDataObject::Edit() {
   // the order of the select's columns.
   FdatEdit->Append();
   const int columns = FdatEdit->FieldCount();
-  for (int i = 0; i < columns; ++i)
-    FdatEdit->Fields()[i]->SetAsVariant(result.Fields()[i]->Value());
+  FEditLoaded.clear();
+  for (int i = 0; i < columns; ++i) {
+    FEditLoaded.push_back(result.Fields()[i]->Value());
+    FdatEdit->Fields()[i]->SetAsVariant(FEditLoaded.back());
+  }
   FdatEdit->Post();
   FdatEdit->Edit();
   FEditPKValue = key;
@@ -147,20 +150,24 @@ bool TqelDataObject::PostWrite() {
     FilterClear();
     // The row as loaded, even when the caller changed the key field meanwhile.
     FDODef->PKFilterAdd(CheckedSQLText(PKName(), FEditPKValue), true);
-    // Only where the written columns still hold what was loaded: a change another user made
-    // to them meanwhile is not overwritten unseen, one to other columns does not matter.
-    if (FUpdateCheck)
+    sql = FDODef->SQLUpdate();
+  }
+
+  try {
+    // Only while the written columns still hold what was loaded: a change another user made
+    // to them meanwhile is not overwritten unseen, one to other columns does not matter. The
+    // row stays locked from the check to the end of the transaction.
+    if (!inserting && FUpdateCheck) {
+      std::vector<TLoadedValue> written;
       for (int i = 0; i < FFieldList->Count(); ++i) {
         const TqelDataObjectInternalField* field = FFieldList->Items(i);
         if (field->Modified() && IsMainTableField(*field))
-          FDODef->FilterAdd(LoadedValueCondition(field->FieldName(), field->ValueOrig()));
+          written.push_back({field->FieldName(), LoadedStoredValue(*field), field->Value()});
       }
-    sql = FDODef->SQLUpdate();
-  }
-  SetQuerySQL(sql);
-  TraceSQL(sql);
-
-  try {
+      RaiseRowCheckConflict(CheckLoadedRow(FEditPKValue, written));
+    }
+    SetQuerySQL(sql);
+    TraceSQL(sql);
     Variant key = inserting ? PKValue() : FEditPKValue;
     if (keyReturned) {
       FQuery->Open();
@@ -195,24 +202,18 @@ void TqelDataObject::Delete(const Variant& APKValue) {
       if (RecordCount() == 0) RaiseUpdateConflict(true);
       RaiseFetchCountMismatch(RecordCount());
     }
+    // The fetch above shows the row as it is now; the check tells what differs from what the
+    // caller saw, and keeps the row locked until it is deleted.
+    if (!loaded.empty()) RaiseRowCheckConflict(CheckLoadedRow(APKValue, loaded));
     DoBeforeDelete(APKValue);
     const std::vector<std::string> filters = FilterTexts(*FDODef);
     FilterClear();
     try {
       FDODef->PKFilterAdd(CheckedSQLText(PKName(), APKValue), true);
-      for (const TLoadedValue& value : loaded)
-        FDODef->FilterAdd(LoadedValueCondition(value.FieldName, value.Stored));
       const std::string sql = FDODef->SQLDelete();
       SetQuerySQL(sql);
       TraceSQL(sql);
       FQuery->Execute();
-      if (!loaded.empty() && FQuery->RowsAffected() == 0) {
-        // Shows the row as it is now, and tells what differs from what the caller saw.
-        RestoreFilters(*FDODef, filters);
-        Refresh();
-        if (RecordCount() == 0) RaiseUpdateConflict(true);
-        RaiseUpdateConflict(false, ConflictFields(loaded));
-      }
     } catch (...) {
       RestoreFilters(*FDODef, filters);
       throw;

@@ -22,4 +22,6 @@ EqelException::EqelException(const void* aRaisingObject, std::string aMessage,
 
 EqelDOUpdateConflict::EqelDOUpdateConflict(std::string AMessage, bool ADeleted,
                                            std::vector<TqelDOConflictField> AFields)
-    : EqelDataObject(std::move(AMessage)), FDeleted(ADeleted), FFields(std::move(AFields)) {}
+    : EqelDOFetchCountMismatch(std::move(AMessage)),
+      FDeleted(ADeleted),
+      FFields(std::move(AFields)) {}

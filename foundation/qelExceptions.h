@@ -67,8 +67,9 @@ struct TqelDOConflictField {
 };
 
 /// An update or delete refused because another user changed or deleted the row since it was
-/// loaded; nothing was written.
-class EqelDOUpdateConflict : public EqelDataObject {
+/// loaded; nothing was written. A fetch-count mismatch too: a row that is gone loads no row by its
+/// key, and callers that caught that class around Delete and Post still catch this one.
+class EqelDOUpdateConflict : public EqelDOFetchCountMismatch {
  public:
   /// AMessage: the full message; AFields: the fields that differ (empty when deleted).
   EqelDOUpdateConflict(std::string AMessage, bool ADeleted,

@@ -1,5 +1,7 @@
 #include "foundation/qelVariant.h"
 
+#include <cstring>
+
 #include "foundation/qelFuncCommon.h"
 #include "foundation/qelFuncDateUtil.h"
 #include "platform/rtl/StringList.h"
@@ -12,6 +14,60 @@ bool VarEquals(const Variant& A, const Variant& B) {
   // The variant "=" already compares arrays by bounds and then item by item, stopping at the
   // first difference, and never finds an array equal to a scalar.
   return A == B;
+}
+
+namespace {
+
+bool IsIntegerType(uint16_t AVarType) {
+  switch (AVarType) {
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool SameBits(double A, double B) {
+  return std::memcmp(&A, &B, sizeof A) == 0;
+}
+
+}  // namespace
+
+bool VarSameValue(const Variant& A, const Variant& B) {
+  const bool assignedA = VarIsAssigned(A), assignedB = VarIsAssigned(B);
+  if (!assignedA || !assignedB) return assignedA == assignedB;
+  if (A.IsArray() || B.IsArray()) {
+    if (!A.IsArray() || !B.IsArray() || A.ArrayLowBound() != B.ArrayLowBound() ||
+        A.ArrayHighBound() != B.ArrayHighBound())
+      return false;
+    for (int i = A.ArrayLowBound(); i <= A.ArrayHighBound(); ++i)
+      if (!VarSameValue(A.ArrayItem(i), B.ArrayItem(i))) return false;
+    return true;
+  }
+  const uint16_t typeA = A.VarType(), typeB = B.VarType();
+  if (A.IsString() || B.IsString())
+    return A.IsString() && B.IsString() && A.AsString() == B.AsString();
+  if (IsIntegerType(typeA) && IsIntegerType(typeB)) return A.AsInt64() == B.AsInt64();
+  if (typeA != typeB) return false;
+  switch (typeA) {
+    case varSingle:
+    case varDouble:
+      return SameBits(A.AsFloat(), B.AsFloat());
+    case varDate:
+      return SameBits(A.AsDateTime(), B.AsDateTime());
+    case varCurrency:
+      return A.AsCurrency().Scaled == B.AsCurrency().Scaled;
+    case varBoolean:
+      return A.AsBoolean() == B.AsBoolean();
+    default:
+      return A == B;
+  }
 }
 
 int32_t VarToIntDefault(const Variant& AValue, int32_t ADefault) {

@@ -24,6 +24,12 @@ bool VarIsAssigned(const Variant& AValue);
 /// pairwise; an array never equals a scalar. Raises EVariantTypeCastError as the variant "=" does
 /// (a text that cannot be converted for the comparison).
 bool VarEquals(const Variant& A, const Variant& B);
+/// Whether A and B hold the very same stored value, as a database round trip must give it back:
+/// texts byte for byte (no collation, no blank padding), floats and date-times bit for bit (NaN
+/// equals itself, 0 and -0 differ), currency by its scaled integer; integers of different widths
+/// by value; empty and Null alike, and equal only to each other. Values of other differing kinds
+/// (a text and a number) differ. Never raises.
+bool VarSameValue(const Variant& A, const Variant& B);
 /// AValue as an integer when assigned, else ADefault; raises EConvertError for text that is no
 /// integer and EVariantTypeCastError for values that cannot convert.
 int32_t VarToIntDefault(const Variant& AValue, int32_t ADefault);

@@ -69,13 +69,18 @@ TvrfSuite VerifierTraceSuite() {
                  const size_t before = EntryCount(c);
                  C::Require(object->Post(), "Post() liefert false");
                  const auto entries = ReadTraceEntries(c.Provider().DOTraceFileName());
-                 C::RequireEqual("Einträge eines Post()", 2,
+                 // With the update check, the written columns are read locked first.
+                 const size_t check = object->UpdateCheck() ? 1 : 0;
+                 C::RequireEqual("Einträge eines Post()", static_cast<long long>(2 + check),
                                  static_cast<long long>(entries.size() - before));
-                 C::Require(entries[before].SQL.rfind("update", 0) == 0 &&
-                                entries[before].SQL.find("'protokolliert'") != std::string::npos,
-                            "erster Eintrag ist nicht das Update: " + entries[before].SQL);
-                 C::Require(entries[before + 1].SQL.rfind("select", 0) == 0,
-                            "zweiter Eintrag ist nicht der erneute Abruf");
+                 C::Require(check == 0 || entries[before].SQL.rfind("select", 0) == 0,
+                            "erster Eintrag ist nicht die Prüfung: " + entries[before].SQL);
+                 const std::string& update = entries[before + check].SQL;
+                 C::Require(update.rfind("update", 0) == 0 &&
+                                update.find("'protokolliert'") != std::string::npos,
+                            "Eintrag ist nicht das Update: " + update);
+                 C::Require(entries[before + check + 1].SQL.rfind("select", 0) == 0,
+                            "letzter Eintrag ist nicht der erneute Abruf");
                }},
           }};
 }

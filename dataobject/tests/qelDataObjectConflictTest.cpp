@@ -364,31 +364,30 @@ TEST_P(qelDataObjectConflictTest, ALockedRowKeepsTheEditAsTyped) {
   }
 }
 
-TEST_P(qelDataObjectConflictTest, UpdateStatementGainsLoadedValuesOnlyWithTheCheck) {
+// The update addresses the row by its key alone; with the check, the written columns are read
+// locked before it and compared in the client.
+TEST_P(qelDataObjectConflictTest, TheCheckReadsTheWrittenColumnsLockedBeforeTheUpdate) {
   auto* provider = dynamic_cast<TTestServiceProvider*>(AppServiceProvider());
   ASSERT_NE(provider, nullptr);
   provider->SetDOTraceFileName(Folder.File("trace.log"));
   provider->SetDOTraceEnabled(true);
-  struct TCase {
-    bool Check;
-    const char* Update;
-  };
-  for (const TCase& c :
-       {TCase{false, "update TST_ROW set\r\n  Name = 'B'\r\nwhere (ID = 1)"},
-        TCase{true,
-              "update TST_ROW set\r\n  Name = 'B'\r\nwhere (ID = 1)\r\n  and (Name = 'it''s')"}}) {
+  const std::string update = "update TST_ROW set\r\n  Name = 'B'\r\nwhere (ID = 1)";
+  const std::string locked = Connection->SQLSelectForUpdate("Name", "TST_ROW", "ID = 1");
+  for (bool check : {false, true}) {
     Exec("delete from TST_ROW");
     InsertRow("it's");
     std::remove(Folder.File("trace.log").c_str());
-    auto object = New(*Connection, c.Check);
+    auto object = New(*Connection, check);
     ASSERT_TRUE(object->Fetch(Variant(1), false));
     object->Edit();
     object->FieldByName("Tst_Name").SetValue("B");
     ASSERT_TRUE(object->Post());
-    std::vector<std::string> updates;
+    std::vector<std::string> written;
     for (const TTraceEntry& entry : ReadTrace(Folder.File("trace.log")))
-      if (entry.SQL.rfind("update", 0) == 0) updates.push_back(entry.SQL);
-    EXPECT_EQ(updates, std::vector<std::string>{c.Update}) << "check " << c.Check;
+      if (entry.SQL == locked || entry.SQL.rfind("update", 0) == 0) written.push_back(entry.SQL);
+    const std::vector<std::string> expected =
+        check ? std::vector<std::string>{locked, update} : std::vector<std::string>{update};
+    EXPECT_EQ(written, expected) << "check " << check;
   }
 }
 

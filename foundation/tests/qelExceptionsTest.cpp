@@ -13,6 +13,7 @@ TEST(qelExceptions, ClassNamesAndParents) {
     const char* Name;
     bool IsDALConnection;
     bool IsDataObject;
+    bool IsFetchCountMismatch;
   };
   const EqelException base("m");
   const EqelDALConnection dal("m");
@@ -24,15 +25,15 @@ TEST(qelExceptions, ClassNamesAndParents) {
   const EqelDataObjectDefinition definition("m");
   const EqelDOUpdateConflict conflict("m", true);
   const Case cases[] = {
-      {base, "EqelException", false, false},
-      {dal, "EqelDALConnection", true, false},
-      {notSupported, "EqelDALConnectionNotSupported", true, false},
-      {manager, "EqelDALConnectionManager", false, false},
-      {query, "EqelDALQuery", false, false},
-      {dataObject, "EqelDataObject", false, true},
-      {mismatch, "EqelDOFetchCountMismatch", false, true},
-      {definition, "EqelDataObjectDefinition", false, true},
-      {conflict, "EqelDOUpdateConflict", false, true},
+      {base, "EqelException", false, false, false},
+      {dal, "EqelDALConnection", true, false, false},
+      {notSupported, "EqelDALConnectionNotSupported", true, false, false},
+      {manager, "EqelDALConnectionManager", false, false, false},
+      {query, "EqelDALQuery", false, false, false},
+      {dataObject, "EqelDataObject", false, true, false},
+      {mismatch, "EqelDOFetchCountMismatch", false, true, true},
+      {definition, "EqelDataObjectDefinition", false, true, false},
+      {conflict, "EqelDOUpdateConflict", false, true, true},
   };
   for (const Case& c : cases) {
     EXPECT_STREQ(c.Value.ClassName(), c.Name);
@@ -40,6 +41,9 @@ TEST(qelExceptions, ClassNamesAndParents) {
     EXPECT_EQ(dynamic_cast<const EqelDALConnection*>(&c.Value) != nullptr, c.IsDALConnection)
         << c.Name;
     EXPECT_EQ(dynamic_cast<const EqelDataObject*>(&c.Value) != nullptr, c.IsDataObject) << c.Name;
+    EXPECT_EQ(dynamic_cast<const EqelDOFetchCountMismatch*>(&c.Value) != nullptr,
+              c.IsFetchCountMismatch)
+        << c.Name;
   }
 }
 

@@ -32,6 +32,12 @@ class TSQLiteConnection : public TqelDALConnectionADO_MSSQL {
  public:
   using TqelDALConnectionADO_MSSQL::TqelDALConnectionADO_MSSQL;
 
+  // SQLite knows no row locks or table hints: a writing transaction locks the whole file.
+  std::string SQLSelectForUpdate(const std::string& AColumns, const std::string& ATable,
+                                 const std::string& AWhere) const override {
+    return "select " + AColumns + " from " + ATable + " where " + AWhere;
+  }
+
  protected:
   void TranStartExecute() override { InternalExecute("begin"); }
   void TranCommitExecute() override { InternalExecute("commit"); }

@@ -162,7 +162,9 @@ TEST_F(PGQuery, BooleanLiteralsAreWords) {
   EXPECT_EQ(Connection->CVBoole(true), "true");
   EXPECT_EQ(Connection->CVBoole(false), "false");
   EXPECT_EQ(Connection->CVDate(EncodeDate(2014, 7, 3)), "2014-07-03");
-  EXPECT_THROW(Connection->CVFloat(NAN), EConvertError);
+  EXPECT_EQ(Connection->CVFloat(NAN), "'NaN'");
+  EXPECT_EQ(Connection->CVFloat(INFINITY), "'Infinity'");
+  EXPECT_EQ(Connection->CVFloat(-INFINITY), "'-Infinity'");
 }
 
 // Bad input that must fail with a clear error and leave nothing behind.
