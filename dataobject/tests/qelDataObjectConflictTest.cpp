@@ -337,6 +337,79 @@ TEST_P(qelDataObjectConflictTest, TwoUsersOnOneRow) {
   }
 }
 
+// A change the column's own comparison cannot see (a case-insensitive collation, blanks that
+// the comparison pads) is still another user's change: the check compares what is stored.
+TEST_P(qelDataObjectConflictTest, ChangesTheColumnsCollationHidesAreConflicts) {
+  struct TCase {
+    const char* Column;  // NAME's type
+    const char* Loaded;
+    const char* Theirs;
+  };
+  std::vector<TCase> cases;
+  switch (GetParam()) {
+    case TBackEnd::Firebird:
+      cases = {{"varchar(100) character set utf8 collate unicode_ci", "abc", "ABC"},
+               {"varchar(100)", "abc  ", "abc"}};
+      break;
+    case TBackEnd::PostgreSQL:
+      Exec(
+          "create collation QEL_CI (provider = icu, locale = 'und-u-ks-level2', "
+          "deterministic = false)");
+      cases = {{"varchar(100) collate QEL_CI", "abc", "ABC"}, {"varchar(100)", "abc  ", "abc"}};
+      break;
+    case TBackEnd::SQLiteODBC:
+      cases = {{"varchar(100) collate nocase", "abc", "ABC"},
+               {"varchar(100) collate rtrim", "abc  ", "abc"}};
+      break;
+  }
+  TqelDALConnection& theirConnection = OtherConnection();
+  for (const TCase& c : cases)
+    for (bool deleting : {false, true}) {
+      SCOPED_TRACE(std::string(c.Column) + " '" + c.Loaded + "' -> '" + c.Theirs + "'" +
+                   (deleting ? ", delete" : ", post"));
+      Exec("drop table TST_ROW");
+      Exec(std::string("create table TST_ROW (ID integer not null primary key, NAME ") + c.Column +
+           ", AMOUNT integer, NOTE varchar(100))");
+      InsertRow(c.Loaded);
+      auto mine = New(*Connection, true);
+      auto theirs = New(theirConnection, false);
+      ASSERT_TRUE(mine->Fetch(Variant(1), false));
+      ASSERT_TRUE(theirs->Fetch(Variant(1), false));
+      Do(*theirs, {TAct::Name, c.Theirs});
+      if (deleting) {
+        ExpectRaises<EqelDOUpdateConflict>([&] { mine->Delete(Variant(1)); }, kChanged);
+      } else {
+        mine->Edit();
+        mine->FieldByName("Tst_Name").SetValue(Variant("mine"));
+        try {
+          mine->Post();
+          ADD_FAILURE() << "no conflict";
+        } catch (const EqelDOUpdateConflict& e) {
+          EXPECT_EQ(e.Message(), kChanged);
+          ASSERT_EQ(e.Fields().size(), 1u);
+          EXPECT_EQ(e.Fields()[0].FieldName, "Tst_Name");
+          EXPECT_EQ(e.Fields()[0].Theirs.AsString(),
+                    Value("select NAME from TST_ROW where ID = 1").AsString());
+        }
+      }
+      EXPECT_EQ(Value("select count(*) from TST_ROW").AsInteger(), 1);
+      EXPECT_EQ(Value("select NAME from TST_ROW where ID = 1").AsString(), c.Theirs);
+    }
+}
+
+// A key that loads no row is a fetch-count mismatch, as it always was, and a deleted row's
+// conflict: callers catching either class catch it, with the message that tells the user most.
+TEST_P(qelDataObjectConflictTest, AMissingRowIsAFetchCountMismatch) {
+  InsertRow("eins");
+  auto mine = New(*Connection, false);
+  ExpectRaises<EqelDOFetchCountMismatch>([&] { mine->Delete(Variant(99)); }, kDeleted);
+  ASSERT_TRUE(mine->Fetch(Variant(1), false));
+  mine->Edit();
+  mine->FieldByName("Tst_Name").SetValue(Variant("B"));
+  Do(*New(OtherConnection(), false), {TAct::Delete, ""});
+  ExpectRaises<EqelDOFetchCountMismatch>([&] { mine->Post(); }, kDeleted);
+}
+
 // A row another user's open transaction holds: the post gives up after the lock timeout,
 // writes nothing and goes on editing as typed, so the same post succeeds once the row is free.
 TEST_P(qelDataObjectConflictTest, ALockedRowKeepsTheEditAsTyped) {

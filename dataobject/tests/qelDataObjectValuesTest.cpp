@@ -32,7 +32,9 @@ QEL_DEFINE_CLASS(TtstDOValues, TqelDataObject, TqelDataObjectClass,
                  TqelDataObject::Make<TtstDOValues>)
 
 // One column per kind of value; "ClockStamp" is a date-time field on a TIME column and "Flag"
-// a Boolean field on an integer flag column.
+// a Boolean field on an integer flag column. The "Fine" columns keep what the back-end's
+// date-time and time types keep at most (microseconds on PostgreSQL, tenths of a millisecond on
+// Firebird); "Real" is a single-precision float column.
 const char* const kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
 <DataObject MainTableAlias="v" MainTablePKName="Val_ID" MainTablePKValueMode="CUSTM">
   <Tables>
@@ -47,6 +49,9 @@ const char* const kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
     <Field TblAlias="v" Name="ClockStampVal" DataType="DateTime" Caption="DateTime as time"/>
     <Field TblAlias="v" Name="BoolVal" DataType="Boolean" Caption="Boolean"/>
     <Field TblAlias="v" Name="FlagVal" DataType="Boolean" Caption="Flag"/>
+    <Field TblAlias="v" Name="FineStampVal" DataType="DateTime" Caption="DateTime, fine"/>
+    <Field TblAlias="v" Name="FineClockVal" DataType="Time" Caption="Time, fine"/>
+    <Field TblAlias="v" Name="RealVal" DataType="Float" Caption="Single"/>
   </Fields>
   <Views>
     <View Name="Main" Description="Values">
@@ -59,6 +64,9 @@ const char* const kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
         <Field TblFieldAlias="Val_ClockStampVal"/>
         <Field TblFieldAlias="Val_BoolVal"/>
         <Field TblFieldAlias="Val_FlagVal"/>
+        <Field TblFieldAlias="Val_FineStampVal"/>
+        <Field TblFieldAlias="Val_FineClockVal"/>
+        <Field TblFieldAlias="Val_RealVal"/>
       </Fields>
     </View>
   </Views>
@@ -66,6 +74,20 @@ const char* const kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
 )";
 
 enum class TKind { Float, Money, Stamp, Clock, Boolean };
+
+constexpr unsigned kFirebird = 1, kPostgreSQL = 2, kSQLite = 4, kEvery = 7;
+
+unsigned BackEndBit(TBackEnd ABackEnd) {
+  switch (ABackEnd) {
+    case TBackEnd::Firebird:
+      return kFirebird;
+    case TBackEnd::PostgreSQL:
+      return kPostgreSQL;
+    case TBackEnd::SQLiteODBC:
+      break;
+  }
+  return kSQLite;
+}
 
 struct TValueCase {
   const char* Name;
@@ -76,6 +98,9 @@ struct TValueCase {
   // 15-digit text and does not read SQL Server's date-time literal 'yyyymmdd hh:nn:ss' as a
   // date. SQLite itself stores such values exactly; only reading them back fails.
   bool SQLiteReadsBack = true;
+  // The back-ends whose columns hold the value: kEvery, or fewer for what only their types keep
+  // (microseconds, NaN and the infinities, a single-precision 0.1 read back as 0.1).
+  unsigned BackEnds = kEvery;
 };
 
 double Bits(uint64_t ABits) {
@@ -91,6 +116,11 @@ Variant Stamp(int AYear, int AMonth, int ADay, int AHour, int AMin, int ASec, in
 
 Variant Clock(int AHour, int AMin, int ASec, int AMSec) {
   return Variant::FromDateTime(EncodeTime(AHour, AMin, ASec, AMSec));
+}
+
+// A time of day to the microsecond.
+double MicroTime(int AHour, int AMin, int ASec, int AMicro) {
+  return ((AHour * 3600.0 + AMin * 60.0 + ASec) * 1e6 + AMicro) / 86400e6;
 }
 
 const std::vector<TValueCase>& Cases() {
@@ -119,16 +149,33 @@ const std::vector<TValueCase>& Cases() {
       {"FalseIntoBooleanColumn", "BoolVal", TKind::Boolean, Variant(false)},
       {"TrueIntoFlagColumn", "FlagVal", TKind::Boolean, Variant(true)},
       {"FalseIntoFlagColumn", "FlagVal", TKind::Boolean, Variant(false)},
+      {"DateTimeTenthMilliseconds", "FineStampVal", TKind::Stamp,
+       Variant::FromDateTime(EncodeDate(2024, 5, 6) + MicroTime(12, 34, 56, 123400)), false,
+       kFirebird | kPostgreSQL},
+      {"DateTimeMicroseconds", "FineStampVal", TKind::Stamp,
+       Variant::FromDateTime(EncodeDate(2027, 1, 2) + MicroTime(23, 59, 59, 999999)), false,
+       kPostgreSQL},
+      {"TimeTenthMilliseconds", "FineClockVal", TKind::Clock,
+       Variant::FromDateTime(MicroTime(12, 0, 0, 123400)), false, kFirebird | kPostgreSQL},
+      {"TimeMicroseconds", "FineClockVal", TKind::Clock,
+       Variant::FromDateTime(MicroTime(0, 0, 0, 1)), false, kPostgreSQL},
+      {"SinglePointOne", "RealVal", TKind::Float, Variant(0.1), true, kPostgreSQL},
+      {"DoubleNaN", "DblVal", TKind::Float, Variant(std::numeric_limits<double>::quiet_NaN()), true,
+       kPostgreSQL},
+      {"DoubleInfinity", "DblVal", TKind::Float, Variant(std::numeric_limits<double>::infinity()),
+       true, kPostgreSQL},
+      {"DoubleMinusInfinity", "DblVal", TKind::Float,
+       Variant(-std::numeric_limits<double>::infinity()), true, kPostgreSQL},
   };
   return cases;
 }
 
-int64_t Milliseconds(double ADateTime) {
-  return std::llround(ADateTime * 86400000.0);
+int64_t Microseconds(double ADateTime) {
+  return std::llround(ADateTime * 86400e6);
 }
 
-int64_t MillisecondsOfDay(double ADateTime) {
-  return std::llround(std::fabs(ADateTime - std::trunc(ADateTime)) * 86400000.0);
+int64_t MicrosecondsOfDay(double ADateTime) {
+  return std::llround(std::fabs(ADateTime - std::trunc(ADateTime)) * 86400e6);
 }
 
 // Whether AActual is exactly the value of ACase; AWhat names the reading in the failure.
@@ -147,11 +194,11 @@ void ExpectSame(const TValueCase& ACase, const Variant& AActual, const std::stri
       EXPECT_EQ(AActual.AsCurrency().Scaled, ACase.Value.AsCurrency().Scaled);
       break;
     case TKind::Stamp:
-      EXPECT_EQ(Milliseconds(AActual.AsDateTime()), Milliseconds(ACase.Value.AsDateTime()));
+      EXPECT_EQ(Microseconds(AActual.AsDateTime()), Microseconds(ACase.Value.AsDateTime()));
       break;
     case TKind::Clock:
-      EXPECT_EQ(MillisecondsOfDay(AActual.AsDateTime()),
-                MillisecondsOfDay(ACase.Value.AsDateTime()));
+      EXPECT_EQ(MicrosecondsOfDay(AActual.AsDateTime()),
+                MicrosecondsOfDay(ACase.Value.AsDateTime()));
       break;
     case TKind::Boolean:
       EXPECT_EQ(AActual.AsBoolean(), ACase.Value.AsBoolean());
@@ -163,6 +210,11 @@ void ExpectSame(const TValueCase& ACase, const Variant& AActual, const std::stri
 // hold each value whole there.
 class qelDataObjectValuesTest : public TqelDOBackEndTest {
  protected:
+  bool Applies(const TValueCase& ACase) const {
+    return (ACase.BackEnds & BackEndBit(GetParam())) != 0 &&
+           (GetParam() != TBackEnd::SQLiteODBC || ACase.SQLiteReadsBack);
+  }
+
   void SetUp() override {
     OpenDatabase("values", {{"tstDOValues.dod", kDefinition}});
     if (IsSkipped()) return;
@@ -171,19 +223,22 @@ class qelDataObjectValuesTest : public TqelDOBackEndTest {
         Exec(
             "create table VAL_ROW (ID integer not null primary key, DBLVAL double precision, "
             "MONEYVAL numeric(18, 4), STAMPVAL timestamp, CLOCKVAL time, CLOCKSTAMPVAL time, "
-            "BOOLVAL boolean, FLAGVAL smallint)");
+            "BOOLVAL boolean, FLAGVAL smallint, FINESTAMPVAL timestamp, FINECLOCKVAL time, "
+            "REALVAL float)");
         break;
       case TBackEnd::PostgreSQL:
         Exec(
             "create table VAL_ROW (ID integer not null primary key, DBLVAL double precision, "
             "MONEYVAL numeric(18, 4), STAMPVAL timestamp(3), CLOCKVAL time(3), "
-            "CLOCKSTAMPVAL time(3), BOOLVAL boolean, FLAGVAL smallint)");
+            "CLOCKSTAMPVAL time(3), BOOLVAL boolean, FLAGVAL smallint, FINESTAMPVAL timestamp, "
+            "FINECLOCKVAL time, REALVAL real)");
         break;
       case TBackEnd::SQLiteODBC:
         Exec(
             "create table VAL_ROW (ID integer not null primary key, DBLVAL double, "
             "MONEYVAL numeric(18, 4), STAMPVAL timestamp, CLOCKVAL time, CLOCKSTAMPVAL time, "
-            "BOOLVAL bit, FLAGVAL smallint)");
+            "BOOLVAL bit, FLAGVAL smallint, FINESTAMPVAL timestamp, FINECLOCKVAL time, "
+            "REALVAL real)");
         break;
     }
   }
@@ -194,7 +249,7 @@ TEST_P(qelDataObjectValuesTest, EveryValueComesBackExactly) {
   int id = 0;
   for (const TValueCase& c : Cases()) {
     SCOPED_TRACE(c.Name);
-    if (GetParam() == TBackEnd::SQLiteODBC && !c.SQLiteReadsBack) continue;
+    if (!Applies(c)) continue;
     const std::string field = std::string("Val_") + c.Column;
     ++id;
     try {
@@ -215,16 +270,16 @@ TEST_P(qelDataObjectValuesTest, EveryValueComesBackExactly) {
   }
 }
 
-// With the update check, an update or delete compares the columns with the literals of their
-// loaded values: each value must equal its own literal, or the row would count as changed by
-// another user.
-TEST_P(qelDataObjectValuesTest, LoadedValuesEqualTheirLiterals) {
+// With the update check, an update or delete compares the columns with their loaded values:
+// each value must be found unchanged, or the row would count as changed by another user and
+// could never be written.
+TEST_P(qelDataObjectValuesTest, LoadedValuesPassTheUpdateCheck) {
   auto object = TqelDataObject::Create<TtstDOValues>(*Connection);
   object->SetUpdateCheck(true);
   int id = 0;
   for (const TValueCase& c : Cases()) {
     SCOPED_TRACE(c.Name);
-    if (GetParam() == TBackEnd::SQLiteODBC && !c.SQLiteReadsBack) continue;
+    if (!Applies(c)) continue;
     const std::string field = std::string("Val_") + c.Column;
     for (bool deleting : {false, true}) {
       ++id;
@@ -262,6 +317,24 @@ TEST_P(qelDataObjectValuesTest, BooleansOfANewObjectFitTheirColumns) {
   ASSERT_NO_THROW(ASSERT_TRUE(object->Post()));
   EXPECT_TRUE(Value("select BOOLVAL from VAL_ROW where ID = 1").AsBoolean());
   EXPECT_TRUE(Value("select FLAGVAL from VAL_ROW where ID = 1").AsBoolean());
+}
+
+// A filter on a Boolean field fits its column on the first load of a data object too, before
+// any result tells the column's type: a BOOLEAN column, an integer flag column.
+TEST_P(qelDataObjectValuesTest, BooleanFiltersFitTheirColumnsOnTheFirstLoad) {
+  Exec("insert into VAL_ROW (ID, BOOLVAL, FLAGVAL) values (1, " +
+       Connection->CVToStringForColumn(Variant(true), TFieldType::ftBoolean) + ", 1)");
+  Exec("insert into VAL_ROW (ID, BOOLVAL, FLAGVAL) values (2, " +
+       Connection->CVToStringForColumn(Variant(false), TFieldType::ftBoolean) + ", 0)");
+  for (const char* field : {"Val_BoolVal", "Val_FlagVal"})
+    for (bool value : {true, false}) {
+      SCOPED_TRACE(std::string(field) + (value ? " true" : " false"));
+      auto object = TqelDataObject::Create<TtstDOValues>(*Connection);
+      object->FilterAdd(field, Variant(value));
+      ASSERT_NO_THROW(object->Refresh());
+      ASSERT_EQ(object->RecordCount(), 1);
+      EXPECT_EQ(object->FieldByName("Val_ID").Value().AsInteger(), value ? 1 : 2);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(BackEnds, qelDataObjectValuesTest,
