@@ -45,6 +45,17 @@ int TqelDALQuery::RowsAffected() const {
   return -1;
 }
 
+const std::vector<Variant>& TqelDALQuery::Params() const {
+  static const std::vector<Variant> none;
+  return none;
+}
+
+void TqelDALQuery::SetParams(std::vector<Variant> AValues) {
+  if (AValues.empty()) return;
+  throw EqelDALQuery(
+      this, "SetParams: die Abfrageklasse " + ClassName() + " kann keine Parameter binden");
+}
+
 void TqelDALQuery::Prepare() {
   Run([this] { SQLPrepare(); });
 }

@@ -6,9 +6,11 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "foundation/qelExceptions.h"
 #include "platform/rtl/ClassRef.h"
+#include "platform/rtl/Variant.h"
 
 class TDataSet;
 class TqelDALConnection;
@@ -77,6 +79,16 @@ class TqelDALQuery : public TObject {
   /// The SQL text.
   virtual std::string SQL() const = 0;
   virtual void SetSQL(const std::string& AValue) = 0;
+  /// @}
+  /// @{
+  /// The values bound to the "?" markers of the SQL text, the first value to the first marker,
+  /// for every later Open and Execute; SetSQL clears them. A bound value is no literal in the
+  /// text, so a text of any length the column takes can be written. The number of values must
+  /// match the markers, and a value the parameter cannot take raises the back-end's error
+  /// naming its position, both when the statement runs. Base: holds no values; SetParams takes
+  /// the empty list and raises EqelDALQuery for any value, for a back-end that cannot bind.
+  virtual const std::vector<Variant>& Params() const;
+  virtual void SetParams(std::vector<Variant> AValues);
   /// @}
 
  protected:

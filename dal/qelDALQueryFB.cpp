@@ -78,11 +78,27 @@ void TqelDALQueryFB_IB::SetSQL(const std::string& AValue) {
   IBQuery().SetSQL(AValue);
 }
 
+const std::vector<Variant>& TqelDALQueryFB_IB::Params() const {
+  return IBQuery().Params();
+}
+
+void TqelDALQueryFB_IB::SetParams(std::vector<Variant> AValues) {
+  IBQuery().SetParams(std::move(AValues));
+}
+
 int TqelDALQueryFB_IB::RowsAffected() const {
+  if (FExecutedBound) return IBQuery().RowsAffected();
   return FScript->RowsAffected();
 }
 
 void TqelDALQueryFB_IB::SQLExecute() {
+  // The script component sends statements as they stand; values to bind need the query.
+  if (auto* query = dynamic_cast<TIBQuery*>(&DataSet()); query && !query->Params().empty()) {
+    FExecutedBound = true;
+    query->ExecSQL();
+    return;
+  }
+  FExecutedBound = false;
   if (!FScript->Database()) {
     if (auto* query = dynamic_cast<TIBQuery*>(&DataSet())) {
       FScript->SetDatabase(query->Database());

@@ -276,6 +276,114 @@ TEST_F(FBQueryTest, RefusesAStatementWithANulCharacter) {
   }
 }
 
+// A text of ACount characters of one to four bytes each, emoji among them.
+std::string MixedText(size_t ACount) {
+  static const char* const kCharacters[] = {"a", "ä", "€", "😀", "'", "ß", "\n", "𝄞"};
+  std::string text;
+  for (size_t i = 0; i < ACount; ++i) text += kCharacters[i % std::size(kCharacters)];
+  return text;
+}
+
+// Values bound to the markers of the text reach the engine as parameters, not literals: texts
+// of any length the column takes are written and read back byte for byte, through the
+// connection (its transaction, its rollback). An execution with values counts its rows.
+TEST_F(FBQueryTest, BindsValuesToTheMarkersOfTheText) {
+  Exec(
+      "create table P (ID integer not null primary key, MEMO blob sub_type text, "
+      "VC varchar(8000), BI bigint, CUR numeric(18,4));");
+  const std::string memo = MixedText(300000), vc = MixedText(8000);
+  const std::string nul("a\0b", 3);
+  const int64_t big = (int64_t{1} << 53) + 1;
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("insert into P values (?, ?, ?, ?, ?)");
+  q->SetParams({1, memo, vc, big, Currency{-12345678}});
+  EXPECT_EQ(q->Params().size(), 5u);
+  q->Execute();
+  EXPECT_EQ(q->RowsAffected(), 1);
+  q->SetParams({2, MixedText(20000), nul, Variant::Null(), Variant::Null()});
+  q->Execute();
+
+  q->SetSQL("select MEMO, VC, BI, CUR, char_length(MEMO) from P where ID = ?");
+  EXPECT_TRUE(q->Params().empty());
+  q->SetParams({1});
+  q->Open();
+  TDataSet& ds = q->DataSet();
+  EXPECT_TRUE(ds.Fields()[0]->AsString() == memo);
+  EXPECT_TRUE(ds.Fields()[1]->AsString() == vc);
+  EXPECT_TRUE(ds.Fields()[2]->AsVariant() == Variant(big));
+  EXPECT_TRUE(ds.Fields()[3]->AsVariant() == Variant(Currency{-12345678}));
+  EXPECT_EQ(ds.Fields()[4]->AsInteger(), 300000);
+  EXPECT_EQ(q->RecordCount(), 1);
+  q->Close();
+  q->SetParams({2});
+  q->Open();
+  EXPECT_TRUE(ds.Fields()[0]->AsString() == MixedText(20000));
+  EXPECT_TRUE(ds.Fields()[1]->AsString() == nul);
+  EXPECT_TRUE(ds.Fields()[2]->IsNull());
+
+  // Inside a transaction of the connection: the blob belongs to it and goes with its rollback.
+  ASSERT_TRUE(Connection->TranStart());
+  q->SetSQL("update P set MEMO = ? where ID >= ?");
+  q->SetParams({MixedText(70000), 1});
+  q->Execute();
+  EXPECT_EQ(q->RowsAffected(), 2);
+  EXPECT_EQ(Value("select count(*) from P where char_length(MEMO) = 70000").AsInteger(), 2);
+  EXPECT_TRUE(Connection->TranRollback(nullptr));
+  EXPECT_EQ(Value("select char_length(MEMO) from P where ID = 1").AsInteger(), 300000);
+
+  // Without values the text runs as a script again, counted by the script component.
+  q->SetSQL("delete from P where ID = 1;\ndelete from P where ID = 2;");
+  q->Execute();
+  EXPECT_EQ(q->RowsAffected(), 2);
+  EXPECT_EQ(Value("select count(*) from P").AsInteger(), 0);
+}
+
+// A wrong number of values and a value the parameter cannot take raise the query component's
+// EIBError through the connection, and nothing is written.
+TEST_F(FBQueryTest, RefusesValuesThatDoNotFitTheStatement) {
+  Exec("create table P (ID integer not null primary key, VC varchar(8000));");
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  const struct {
+    const char* SQL;
+    std::vector<Variant> Values;
+    const char* Message;
+  } cases[] = {
+      {"insert into P values (?, ?)",
+       {1},
+       "Die SQL-Anweisung hat 2 Parameter, es wurde aber 1 Wert übergeben"},
+      {"insert into P values (?, ?)",
+       {1, "a", "b"},
+       "Die SQL-Anweisung hat 2 Parameter, es wurden aber 3 Werte übergeben"},
+      {"insert into P (ID) values (1)",
+       {1},
+       "Die SQL-Anweisung hat 0 Parameter, es wurde aber 1 Wert übergeben"},
+      {"insert into P values (?, ?)",
+       {1, MixedText(20000)},
+       "Parameter 2: der Text hat 20000 Zeichen, der Parameter fasst höchstens 8000"},
+  };
+  for (const auto& c : cases) {
+    q->SetSQL(c.SQL);
+    q->SetParams(c.Values);
+    try {
+      q->Execute();
+      ADD_FAILURE() << c.Message << ": no exception";
+    } catch (const EIBError& e) {
+      EXPECT_STREQ(e.ClassName(), "EIBError");
+      EXPECT_EQ(e.Message(), c.Message);
+    }
+  }
+  q->SetSQL("select ID from P where ID = ?");
+  q->SetParams({1, 2});
+  try {
+    q->Open();
+    ADD_FAILURE() << "Open: no exception";
+  } catch (const EIBError& e) {
+    EXPECT_EQ(e.Message(), "Die SQL-Anweisung hat 1 Parameter, es wurden aber 2 Werte übergeben");
+  }
+  EXPECT_FALSE(q->Active());
+  EXPECT_EQ(Value("select count(*) from P").AsInteger(), 0);
+}
+
 // A Firebird query whose dataset is of another class.
 class TMisfitQuery : public TqelDALQueryFB_IB {
  public:
@@ -293,6 +401,8 @@ TEST(FBQueryClassCheck, EveryOperationChecksTheDatasetClass) {
       {"SetActive", [&] { q->SetActive(true); }},
       {"SQL", [&] { (void)q->SQL(); }},
       {"SetSQL", [&] { q->SetSQL("select 1 from rdb$database"); }},
+      {"Params", [&] { (void)q->Params(); }},
+      {"SetParams", [&] { q->SetParams({1}); }},
       {"Open", [&] { q->Open(); }},
       {"Prepare", [&] { q->Prepare(); }},
   };

@@ -58,6 +58,25 @@ TEST(QueryTest, PrepareWithoutBackEndSupportRaises) {
   EXPECT_TRUE(query->Executed().empty());
 }
 
+// A back-end that sends every value as a literal holds no values to bind: an empty list is
+// taken, any value is refused.
+TEST(QueryTest, SetParamsWithoutBackEndSupportRaises) {
+  auto query = TqelDALQuery::Create<TqelDALTestQuery>();
+  query->SetSQL("insert into t values (?)");
+  query->SetParams({});
+  EXPECT_TRUE(query->Params().empty());
+  try {
+    query->SetParams({1});
+    FAIL() << "no exception";
+  } catch (const EqelDALQuery& e) {
+    EXPECT_EQ(e.Message(),
+              "SetParams: die Abfrageklasse TqelDALTestQuery kann keine Parameter binden");
+    EXPECT_EQ(e.RaisingObject(), query.get());
+  }
+  EXPECT_TRUE(query->Params().empty());
+  EXPECT_TRUE(query->Executed().empty());
+}
+
 class QueryFileTest : public testing::Test {
  protected:
   void SetUp() override {

@@ -1,9 +1,12 @@
 #include "platform/ibx/IBQuery.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
 #include "platform/ibx/IBClient.h"
+#include "platform/rtl/DateTime.h"
 
 using namespace qel::ibx;
 
@@ -170,6 +173,283 @@ T Read(const unsigned char* APos) {
   return v;
 }
 
+template <class T>
+void Write(unsigned char* APos, T AValue) {
+  std::memcpy(APos, &AValue, sizeof AValue);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Input parameters
+
+// Character sets by the engine's numbers.
+constexpr unsigned kCharSetNone = 0;
+constexpr unsigned kCharSetOctets = 1;
+constexpr unsigned kCharSetUTF8 = 4;  // the connection's (see IBDatabase.cpp)
+// The longest text a VARCHAR of a message holds, in bytes.
+constexpr size_t kMaxVarying = 32765;
+// The bytes a blob gets per segment: well below the segment limit of 65535.
+constexpr size_t kBlobSegment = 32768;
+
+// How the statement describes one input parameter.
+struct TParam {
+  unsigned SqlType;  // without the nullable bit
+  int SubType;
+  int Scale;
+  unsigned Length;
+  unsigned CharSet;
+};
+
+TParam DescribeParam(Firebird::ThrowStatusWrapper* ASt, Firebird::IMessageMetadata* AMeta,
+                     unsigned AIndex) {
+  return TParam{AMeta->getType(ASt, AIndex) & ~1u, AMeta->getSubType(ASt, AIndex),
+                AMeta->getScale(ASt, AIndex), AMeta->getLength(ASt, AIndex),
+                AMeta->getCharSet(ASt, AIndex)};
+}
+
+bool IsIntegerType(unsigned ASqlType) {
+  return ASqlType == SQL_SHORT || ASqlType == SQL_LONG || ASqlType == SQL_INT64;
+}
+
+// The parameter's type as a message names it.
+std::string IntegerTypeName(const TParam& AParam) {
+  std::string name = AParam.SqlType == SQL_SHORT  ? "SMALLINT"
+                     : AParam.SqlType == SQL_LONG ? "INTEGER"
+                                                  : "BIGINT";
+  if (AParam.Scale < 0) name += " mit " + std::to_string(-AParam.Scale) + " Nachkommastellen";
+  return name;
+}
+
+bool FitsIntegerType(__int128 AValue, unsigned ASqlType) {
+  switch (ASqlType) {
+    case SQL_SHORT:
+      return AValue >= std::numeric_limits<int16_t>::min() &&
+             AValue <= std::numeric_limits<int16_t>::max();
+    case SQL_LONG:
+      return AValue >= std::numeric_limits<int32_t>::min() &&
+             AValue <= std::numeric_limits<int32_t>::max();
+    default:
+      return AValue >= std::numeric_limits<int64_t>::min() &&
+             AValue <= std::numeric_limits<int64_t>::max();
+  }
+}
+
+[[noreturn]] void RaiseParam(unsigned AIndex, const std::string& AText) {
+  throw EIBError("Parameter " + std::to_string(AIndex + 1) + ": " + AText);
+}
+
+// A scaled integer AValue * 10^AValueScale (AValueScale 0 or -4) checked against an integer
+// parameter: the engine rescales it to the parameter's decimals, rounding half away from zero,
+// and it must fit the parameter's storage then.
+void CheckScaledInteger(unsigned AIndex, const TParam& AParam, int64_t AValue, int AValueScale,
+                        const std::string& AShown) {
+  if (!IsIntegerType(AParam.SqlType)) return;
+  int shift = AValueScale - AParam.Scale;  // decimal digits to add (> 0) or drop (< 0)
+  __int128 v = AValue;
+  if (shift >= 0) {
+    for (int i = 0; i < shift; ++i) v *= 10;
+  } else {
+    __int128 divisor = 1;
+    for (int i = 0; i < -shift; ++i) divisor *= 10;
+    __int128 rest = v % divisor;
+    v /= divisor;
+    if (rest * 2 >= divisor) ++v;
+    if (rest * 2 <= -divisor) --v;
+  }
+  if (!FitsIntegerType(v, AParam.SqlType))
+    RaiseParam(AIndex, "der Wert " + AShown + " passt nicht in den Datentyp " +
+                           IntegerTypeName(AParam) + " des Parameters");
+}
+
+std::string CurrencyText(int64_t AScaled) {
+  const bool negative = AScaled < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(AScaled) : static_cast<uint64_t>(AScaled);
+  std::string fraction = std::to_string(magnitude % 10000);
+  return (negative ? "-" : "") + std::to_string(magnitude / 10000) + "." +
+         std::string(4 - fraction.size(), '0') + fraction;
+}
+
+// How one value goes into the input message.
+enum class TBind { bNull, bText, bBlob, bInt64, bDouble, bBoolean, bDate, bTime, bTimestamp };
+
+struct TBinding {
+  TBind Kind = TBind::bNull;
+  unsigned SqlType = 0;  // the type sent; the described one for bNull
+  int Scale = 0;
+  unsigned Length = 0;
+  unsigned CharSet = 0;
+  const std::string* Text = nullptr;  // bText, bBlob: the value's own text
+  size_t TextLength = 0;              // bText: the bytes sent
+  int64_t Int = 0;                    // bInt64, bBoolean
+  double Float = 0;                   // bDouble
+  ISC_DATE Date = 0;                  // bDate, bTimestamp
+  ISC_TIME Time = 0;                  // bTime, bTimestamp
+};
+
+// Characters of a UTF-8 text (bytes for the byte character sets), trailing blanks left out:
+// the engine drops blanks that do not fit, as it does for a literal.
+size_t TextCharacters(const std::string& AText, size_t ALength, unsigned ACharSet) {
+  while (ALength > 0 && AText[ALength - 1] == ' ') --ALength;
+  if (ACharSet == kCharSetNone || ACharSet == kCharSetOctets) return ALength;
+  size_t count = 0;
+  for (size_t i = 0; i < ALength; ++i)
+    if ((static_cast<unsigned char>(AText[i]) & 0xC0) != 0x80) ++count;
+  return count;
+}
+
+TBinding BindText(unsigned AIndex, const TParam& AParam, const std::string& AText) {
+  TBinding b;
+  b.Text = &AText;
+  if (AParam.SqlType == SQL_BLOB) {
+    b.Kind = TBind::bBlob;
+    b.SqlType = SQL_BLOB;
+    b.Length = sizeof(ISC_QUAD);
+    return b;
+  }
+  b.Kind = TBind::bText;
+  b.SqlType = SQL_VARYING;
+  // Octets stay bytes as they are; every other character set is converted from the
+  // connection's, as the engine converts a literal.
+  b.CharSet = AParam.CharSet == kCharSetOctets ? kCharSetOctets : kCharSetUTF8;
+  b.TextLength = AText.size();
+  if (AParam.SqlType == SQL_VARYING || AParam.SqlType == SQL_TEXT) {
+    const bool bytes = AParam.CharSet == kCharSetNone || AParam.CharSet == kCharSetOctets;
+    const size_t capacity = AParam.Length / static_cast<unsigned>(BytesPerChar(AParam.CharSet));
+    const size_t characters = TextCharacters(AText, AText.size(), AParam.CharSet);
+    if (characters > capacity)
+      RaiseParam(AIndex, "der Text hat " + std::to_string(characters) +
+                             (bytes ? " Bytes, der Parameter fasst höchstens "
+                                    : " Zeichen, der Parameter fasst höchstens ") +
+                             std::to_string(capacity));
+    // Blanks beyond what the message holds are dropped here; the engine would drop them.
+    while (b.TextLength > kMaxVarying && AText[b.TextLength - 1] == ' ') --b.TextLength;
+  }
+  if (b.TextLength > kMaxVarying)
+    RaiseParam(AIndex, "der Text ist mit " + std::to_string(b.TextLength) +
+                           " Bytes zu lang für den Parameter (höchstens " +
+                           std::to_string(kMaxVarying) + " Bytes)");
+  b.Length = static_cast<unsigned>(std::max<size_t>(b.TextLength, 1));
+  return b;
+}
+
+TBinding BindInteger(unsigned AIndex, const TParam& AParam, int64_t AValue, int AScale,
+                     const std::string& AShown) {
+  CheckScaledInteger(AIndex, AParam, AValue, AScale, AShown);
+  TBinding b;
+  b.Kind = TBind::bInt64;
+  b.SqlType = SQL_INT64;
+  b.Scale = AScale;
+  b.Length = sizeof(int64_t);
+  b.Int = AValue;
+  return b;
+}
+
+TBinding BindDouble(unsigned AIndex, const TParam& AParam, double AValue) {
+  if (!std::isfinite(AValue))
+    RaiseParam(AIndex, "der Wert " + FloatToStr(AValue, '.') + " ist keine endliche Zahl");
+  if (IsIntegerType(AParam.SqlType)) {
+    const long double v = std::round(static_cast<long double>(AValue) *
+                                     std::pow(10.0L, static_cast<long double>(-AParam.Scale)));
+    if (!(v >= -0x1p126L && v < 0x1p126L) ||
+        !FitsIntegerType(static_cast<__int128>(v), AParam.SqlType))
+      RaiseParam(AIndex, "der Wert " + FloatToStr(AValue, '.') + " passt nicht in den Datentyp " +
+                             IntegerTypeName(AParam) + " des Parameters");
+  }
+  TBinding b;
+  b.Kind = TBind::bDouble;
+  b.SqlType = SQL_DOUBLE;
+  b.Length = sizeof(double);
+  b.Float = AValue;
+  return b;
+}
+
+TBinding BindDateTime(unsigned AIndex, const TParam& AParam, double AValue) {
+  TBinding b;
+  // The platform counts the time of day away from zero before 1899-12-30 as well.
+  double day;
+  const double fraction = std::modf(AValue, &day);
+  if (std::isfinite(AValue)) {
+    double units = std::round(std::fabs(fraction) * kTimeUnitsPerDay);
+    if (units >= kTimeUnitsPerDay) {  // rounded up to the next midnight
+      units -= kTimeUnitsPerDay;
+      day += AValue < 0 ? -1 : 1;
+    }
+    b.Time = static_cast<ISC_TIME>(units);
+  }
+  if (AParam.SqlType != SQL_TYPE_TIME || !std::isfinite(AValue)) {
+    try {
+      CheckDateTimeRange(day);
+    } catch (const EConvertError& e) {
+      RaiseParam(AIndex, e.Message());
+    }
+    b.Date = static_cast<ISC_DATE>(day) + kDateOffset;
+  }
+  switch (AParam.SqlType) {
+    case SQL_TYPE_DATE:
+      b.Kind = TBind::bDate;
+      b.SqlType = SQL_TYPE_DATE;
+      b.Length = sizeof(ISC_DATE);
+      break;
+    case SQL_TYPE_TIME:
+      b.Kind = TBind::bTime;
+      b.SqlType = SQL_TYPE_TIME;
+      b.Length = sizeof(ISC_TIME);
+      break;
+    default:
+      b.Kind = TBind::bTimestamp;
+      b.SqlType = SQL_TIMESTAMP;
+      b.Length = sizeof(ISC_TIMESTAMP);
+      break;
+  }
+  return b;
+}
+
+// What the value of parameter AIndex sends: raises for a value the parameter cannot take.
+TBinding BindValue(unsigned AIndex, const TParam& AParam, const Variant& AValue) {
+  switch (AValue.VarType()) {
+    case varEmpty:
+    case varNull: {
+      TBinding b;
+      b.SqlType = AParam.SqlType;
+      return b;
+    }
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64: {
+      const int64_t v = AValue.AsInt64();
+      return BindInteger(AIndex, AParam, v, 0, std::to_string(v));
+    }
+    case varCurrency: {
+      const int64_t v = AValue.AsCurrency().Scaled;
+      return BindInteger(AIndex, AParam, v, -4, CurrencyText(v));
+    }
+    case varSingle:
+    case varDouble:
+      return BindDouble(AIndex, AParam, AValue.AsFloat());
+    case varBoolean: {
+      if (AParam.SqlType != SQL_BOOLEAN)
+        return BindInteger(AIndex, AParam, AValue.AsBoolean() ? 1 : 0, 0,
+                           AValue.AsBoolean() ? "1" : "0");
+      TBinding b;
+      b.Kind = TBind::bBoolean;
+      b.SqlType = SQL_BOOLEAN;
+      b.Length = 1;
+      b.Int = AValue.AsBoolean() ? 1 : 0;
+      return b;
+    }
+    case varDate:
+      return BindDateTime(AIndex, AParam, AValue.AsDateTime());
+    default:
+      if (const std::string* text = AValue.TextPtr()) return BindText(AIndex, AParam, *text);
+      RaiseParam(AIndex, "ein Wert vom Typ " + Variant::TypeName(AValue.VarType()) +
+                             " kann nicht gebunden werden");
+  }
+}
+
 }  // namespace
 
 // Everything of the client library a query holds: the prepared statement, its output layout,
@@ -179,6 +459,12 @@ struct TIBQuery::TState {
   TFbRef<Firebird::IStatement> Statement;
   TFbRef<Firebird::IMessageMetadata> Meta;
   TFbRef<Firebird::IResultSet> Cursor;
+  // The input parameters as the statement describes them, and the message of the values of
+  // the last execution (the layout the values are sent in, and the buffer).
+  TFbRef<Firebird::IMessageMetadata> InMeta;
+  std::vector<TParam> Params;
+  TFbRef<Firebird::IMessageMetadata> BindMeta;
+  std::vector<uint64_t> InBuffer;
   unsigned StatementType = 0;
   // An executed statement's one output row (INSERT ... RETURNING, EXECUTE PROCEDURE) waits in
   // Buffer for the first fetch.
@@ -204,6 +490,29 @@ struct TIBQuery::TState {
     blob->close(st);
     blob.Detach();
     return text;
+  }
+
+  // Writes AText into a new blob of ATransaction and returns its id. Segments end between
+  // characters, so a filter converting the text never sees half of one.
+  ISC_QUAD WriteBlob(TIBTransaction& ATransaction, TIBDatabase& ADatabase,
+                     const std::string& AText) {
+    Firebird::ThrowStatusWrapper* st = Status.Get();
+    ISC_QUAD id{};
+    TFbRef<Firebird::IBlob> blob(
+        ADatabase.Handle()->createBlob(st, ATransaction.Handle(), &id, 0, nullptr));
+    for (size_t pos = 0; pos < AText.size();) {
+      size_t end = std::min(AText.size(), pos + kBlobSegment);
+      size_t cut = end;
+      while (cut > pos && cut < AText.size() &&
+             (static_cast<unsigned char>(AText[cut]) & 0xC0) == 0x80)
+        --cut;
+      if (cut > pos) end = cut;
+      blob->putSegment(st, static_cast<unsigned>(end - pos), AText.data() + pos);
+      pos = end;
+    }
+    blob->close(st);
+    blob.Detach();
+    return id;
   }
 };
 
@@ -241,6 +550,7 @@ void TIBQuery::SetSQL(const std::string& AText) {
   Close();
   Unprepare();
   FSQLText = AText;
+  FParams.clear();
 }
 
 TStringList TIBQuery::SQL() const {
@@ -291,10 +601,17 @@ void TIBQuery::Prepare() {
       }
       columns.push_back(std::move(c));
     }
+    TFbRef<Firebird::IMessageMetadata> inMeta(stmt->getInputMetadata(st));
+    std::vector<TParam> params;
+    unsigned paramCount = inMeta->getCount(st);
+    params.reserve(paramCount);
+    for (unsigned i = 0; i < paramCount; ++i) params.push_back(DescribeParam(st, inMeta.Get(), i));
     s.StatementType = stmt->getType(st);
     s.Buffer.assign((meta->getMessageLength(st) + 7) / 8, 0);
     s.Columns = std::move(columns);
     s.Meta = std::move(meta);
+    s.Params = std::move(params);
+    s.InMeta = std::move(inMeta);
     s.Statement = std::move(stmt);
   });
 }
@@ -315,6 +632,79 @@ void TIBQuery::Unprepare() {
   s.Statement.Reset();
   s.Meta.Reset();
   s.Columns.clear();
+  s.InMeta.Reset();
+  s.BindMeta.Reset();
+  s.Params.clear();
+  s.InBuffer.clear();
+}
+
+unsigned char* TIBQuery::BindParams(TIBTransaction& ATransaction) {
+  TState& s = *FState;
+  const size_t count = s.Params.size();
+  if (FParams.size() != count)
+    throw EIBError("Die SQL-Anweisung hat " + std::to_string(count) + " Parameter, es " +
+                   (FParams.size() == 1
+                        ? "wurde aber 1 Wert"
+                        : "wurden aber " + std::to_string(FParams.size()) + " Werte") +
+                   " übergeben");
+  s.BindMeta.Reset();
+  if (count == 0) return nullptr;
+  // Every value is checked before anything reaches the engine.
+  std::vector<TBinding> bindings;
+  bindings.reserve(count);
+  for (unsigned i = 0; i < count; ++i) bindings.push_back(BindValue(i, s.Params[i], FParams[i]));
+  Firebird::ThrowStatusWrapper* st = s.Status.Get();
+  // The message takes each value in the type it is sent in; the engine converts it to the
+  // parameter's. A Null keeps the described type.
+  TFbRef<Firebird::IMetadataBuilder> builder(s.InMeta->getBuilder(st));
+  for (unsigned i = 0; i < count; ++i) {
+    const TBinding& b = bindings[i];
+    if (b.Kind == TBind::bNull) continue;
+    builder->setType(st, i, b.SqlType | 1);
+    builder->setLength(st, i, b.Length);
+    builder->setScale(st, i, b.Scale);
+    builder->setCharSet(st, i, b.CharSet);
+    if (b.Kind != TBind::bBlob) builder->setSubType(st, i, 0);
+  }
+  TFbRef<Firebird::IMessageMetadata> meta(builder->getMetadata(st));
+  s.InBuffer.assign((meta->getMessageLength(st) + 7) / 8, 0);
+  auto* buf = reinterpret_cast<unsigned char*>(s.InBuffer.data());
+  for (unsigned i = 0; i < count; ++i) {
+    const TBinding& b = bindings[i];
+    unsigned char* p = buf + meta->getOffset(st, i);
+    Write<short>(buf + meta->getNullOffset(st, i), b.Kind == TBind::bNull ? -1 : 0);
+    switch (b.Kind) {
+      case TBind::bNull:
+        break;
+      case TBind::bText:
+        Write<unsigned short>(p, static_cast<unsigned short>(b.TextLength));
+        std::memcpy(p + 2, b.Text->data(), b.TextLength);
+        break;
+      case TBind::bBlob:
+        Write<ISC_QUAD>(p, s.WriteBlob(ATransaction, *FDatabase, *b.Text));
+        break;
+      case TBind::bInt64:
+        Write<int64_t>(p, b.Int);
+        break;
+      case TBind::bDouble:
+        Write<double>(p, b.Float);
+        break;
+      case TBind::bBoolean:
+        *p = static_cast<unsigned char>(b.Int);
+        break;
+      case TBind::bDate:
+        Write<ISC_DATE>(p, b.Date);
+        break;
+      case TBind::bTime:
+        Write<ISC_TIME>(p, b.Time);
+        break;
+      case TBind::bTimestamp:
+        Write<ISC_TIMESTAMP>(p, ISC_TIMESTAMP{b.Date, b.Time});
+        break;
+    }
+  }
+  s.BindMeta = std::move(meta);
+  return buf;
 }
 
 void TIBQuery::InternalOpen() {
@@ -344,13 +734,15 @@ void TIBQuery::InternalOpen() {
   TIBDatabase::TRunning running(*FDatabase);
   Guard([&] {
     Firebird::ThrowStatusWrapper* st = s.Status.Get();
+    unsigned char* in = BindParams(tra);
     if (singleton) {
-      s.Statement->execute(st, tra.Handle(), nullptr, nullptr, s.Meta.Get(),
+      s.Statement->execute(st, tra.Handle(), s.BindMeta.Get(), in, s.Meta.Get(),
                            reinterpret_cast<unsigned char*>(s.Buffer.data()));
       s.PendingRow = true;
       tra.MarkChanged();
     } else {
-      s.Cursor.Reset(s.Statement->openCursor(st, tra.Handle(), nullptr, nullptr, s.Meta.Get(), 0));
+      s.Cursor.Reset(
+          s.Statement->openCursor(st, tra.Handle(), s.BindMeta.Get(), in, s.Meta.Get(), 0));
     }
   });
   FCursorTransaction = &tra;
@@ -500,16 +892,17 @@ void TIBQuery::ExecSQL() {
   TIBDatabase::TRunning running(*FDatabase);
   Guard([&] {
     Firebird::ThrowStatusWrapper* st = s.Status.Get();
+    unsigned char* in = BindParams(tra);
     if (s.StatementType == isc_info_sql_stmt_select ||
         s.StatementType == isc_info_sql_stmt_select_for_upd) {
       TFbRef<Firebird::IResultSet> rs(
-          s.Statement->openCursor(st, tra.Handle(), nullptr, nullptr, s.Meta.Get(), 0));
+          s.Statement->openCursor(st, tra.Handle(), s.BindMeta.Get(), in, s.Meta.Get(), 0));
       rs->close(st);
       rs.Detach();
       return;
     }
     auto* buf = s.Columns.empty() ? nullptr : reinterpret_cast<unsigned char*>(s.Buffer.data());
-    s.Statement->execute(st, tra.Handle(), nullptr, nullptr, buf ? s.Meta.Get() : nullptr, buf);
+    s.Statement->execute(st, tra.Handle(), s.BindMeta.Get(), in, buf ? s.Meta.Get() : nullptr, buf);
     tra.MarkChanged();
     FRowsAffected = static_cast<int>(s.Statement->getAffectedRecords(st));
   });
@@ -543,6 +936,8 @@ void TIBQuery::ComponentFreed(TObject& AComponent) {
     FState->Cursor.Reset();
     FState->Statement.Reset();
     FState->Meta.Reset();
+    FState->InMeta.Reset();
+    FState->BindMeta.Reset();
     FDatabase = nullptr;
   }
 }

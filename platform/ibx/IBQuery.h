@@ -9,6 +9,10 @@
 /// TIntegerField, BIGINT TLargeintField, NUMERIC/DECIMAL with up to 4 decimals TCurrencyField
 /// (more decimals and FLOAT/DOUBLE PRECISION TFloatField), DATE TDateField, TIME TTimeField,
 /// TIMESTAMP TDateTimeField, BOOLEAN TBooleanField, BLOBs TMemoField.
+///
+/// Values reach the engine as bound input parameters: the SQL text holds a "?" for each, and
+/// SetParams gives the values in the order of the markers. A bound text is no literal, so it has
+/// no length limit of its own (a BLOB takes megabytes) and may hold any byte, NUL included.
 
 #include <memory>
 #include <string>
@@ -40,8 +44,30 @@ class TIBQuery : public TDataSet, private TIBClientObject {
   const std::string& SQLText() const { return FSQLText; }
   /// The SQL text split into lines, for callers that want lines.
   TStringList SQL() const;
-  /// Replaces the SQL text; an open query is closed and the prepared statement dropped.
+  /// Replaces the SQL text; an open query is closed, the prepared statement dropped and the
+  /// parameter values cleared.
   void SetSQL(const std::string& AText);
+
+  /// @{
+  /// The values bound to the "?" markers of the SQL text, the first value to the first marker;
+  /// used by every later Open and ExecSQL until SetSQL or SetParams replaces them (an open
+  /// result stays as it was opened). Opening and executing raise EIBError when the number of
+  /// values differs from the statement's number of markers, and for a value the parameter
+  /// cannot take, naming its position ("Parameter 2: ..."); nothing runs then. Each value is
+  /// sent as its kind and converted by the engine to the parameter's type, as a literal would
+  /// be: Null and empty as NULL; a text to a BLOB parameter as a new blob of the statement's
+  /// transaction, to a CHAR or VARCHAR parameter (at most as many characters as it holds,
+  /// trailing blanks aside) and to any other parameter as UTF-8 text (at most 32765 bytes;
+  /// to an OCTETS parameter as the bytes they are);
+  /// integers as 64-bit integers and currency as 64-bit integers with four decimals (checked
+  /// against the range of an integer parameter); single and double as double precision (finite
+  /// values only); Boolean as BOOLEAN to a BOOLEAN parameter and as 1 or 0 to any other; a
+  /// date-time (0001-01-01 to 9999-12-31) to a DATE parameter as its day, to a TIME parameter
+  /// as its time of day and to any other as a TIMESTAMP, rounded to the engine's 1/10000 s.
+  /// Other variant types (arrays, ...) raise EIBError.
+  const std::vector<Variant>& Params() const { return FParams; }
+  void SetParams(std::vector<Variant> AValues) { FParams = std::move(AValues); }
+  /// @}
 
   /// @{
   /// Prepares the statement (opening prepares on its own). Raises EIBError without database, for
@@ -54,7 +80,7 @@ class TIBQuery : public TDataSet, private TIBClientObject {
   /// Runs a statement that returns no rows (starting the transaction when needed); the
   /// server's errors raise EIBError. A select runs and its rows are dropped.
   void ExecSQL();
-  /// Rows changed by the last ExecSQL, -1 when unknown.
+  /// Rows changed by the last ExecSQL (with bound values or without), -1 when unknown.
   int RowsAffected() const { return FRowsAffected; }
 
  protected:
@@ -74,11 +100,15 @@ class TIBQuery : public TDataSet, private TIBClientObject {
   void CloseCursor();
   /// FetchRow's work; FetchRow closes the cursor when it raises.
   bool FetchCursorRow(std::vector<Variant>& ARow);
+  /// Builds the input message of the prepared statement from the values (blobs in
+  /// ATransaction); nullptr when the statement has no parameters.
+  unsigned char* BindParams(TIBTransaction& ATransaction);
 
   TIBDatabase* FDatabase = nullptr;
   TIBTransaction* FTransaction = nullptr;
   TIBTransaction* FCursorTransaction = nullptr;  ///< the transaction the open cursor lives in
   std::string FSQLText;
+  std::vector<Variant> FParams;
   int FRowsAffected = -1;
   std::unique_ptr<TState> FState;
 };
