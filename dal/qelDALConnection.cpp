@@ -204,6 +204,10 @@ TFieldType TqelDALConnection::ColumnType(const std::string& ATable, const std::s
   return column == found->second.end() ? TFieldType::ftUnknown : column->second;
 }
 
+bool TqelDALConnection::BindsValue(const Variant&) const {
+  return false;
+}
+
 std::string TqelDALConnection::CVToString(const Variant& a_vValue) {
   switch (a_vValue.VarType()) {
     case varEmpty:

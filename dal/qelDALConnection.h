@@ -165,6 +165,10 @@ class TqelDALConnection : public TObject {
   virtual bool RetrieveTempTableExists(const std::string& a_sTableName);
   /// Appends the database's table names to a_slTableNames.
   virtual void RetrieveTableList(TStringList& a_slTableNames);
+  /// Whether the data object's writes hand AValue (in its stored form) to the engine bound to a
+  /// "?" marker (TqelDALQuery::SetParams) instead of as its literal: a back-end binds what its
+  /// literals cannot carry whole. The trace shows the literal either way. Base: false.
+  virtual bool BindsValue(const Variant& AValue) const;
   /// The SQL literal of a value in this back-end's dialect; raises the variant's
   /// conversion errors for values that have no literal (arrays).
   virtual std::string CVToString(const Variant& a_vValue);

@@ -122,6 +122,10 @@ std::string TqelDALConnectionFB::CVToStringForColumn(const Variant& a_vValue,
   return TqelDALConnection::CVToStringForColumn(a_vValue, AColumnType);
 }
 
+bool TqelDALConnectionFB::BindsValue(const Variant& AValue) const {
+  return AValue.IsString() && !AValue.IsArray();
+}
+
 std::string TqelDALConnectionFB::SQLSelectForUpdate(const std::string& AColumns,
                                                     const std::string& ATable,
                                                     const std::string& AWhere) const {

@@ -55,6 +55,8 @@ class TqelDALConnectionFB : public TqelDALConnection {
   /// "yyyy-mm-dd" (CVDateTime: "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has
   /// milliseconds, ".zzzz" for tenths of a millisecond).
   std::string CVDate(double a_dtDate) override;
+  /// Texts: a literal holds at most 16383 characters (65535 bytes), a statement 64 KB.
+  bool BindsValue(const Variant& AValue) const override;
   /// 4: timestamps and times keep tenths of a millisecond.
   int TimeFractionDigits() const override { return 4; }
   /// "select ... from ... where ... with lock".

@@ -229,22 +229,30 @@ TFieldType TqelDataObject::StoredColumnType(const std::string& AFieldName,
   return ADataType == dodtTime ? TFieldType::ftTime : TFieldType::ftUnknown;
 }
 
+bool TqelDataObject::StoredFieldValue(const std::string& AFieldName, const Variant& AValue,
+                                      Variant& AStored, TqelDODefDataType& ADataType) const {
+  if (const TqelDataObjectInternalField* field = FFieldList->FindField(AFieldName)) {
+    AStored = field->ConvertToTableFieldValue(AValue);
+    ADataType = field->ViewField()->TblDataType();
+    return true;
+  }
+  if (const TqelDODefTableField* tblField = FDODef->FieldByAlias(AFieldName)) {
+    AStored = tblField->ConvertToTableFieldValue(AValue);
+    ADataType = tblField->DataType();
+    return true;
+  }
+  AStored = Variant();
+  ADataType = dodtString;
+  return false;
+}
+
 bool TqelDataObject::RetrieveSQLTextForFieldValue(const std::string& AFieldName,
                                                   const Variant& AValue,
                                                   std::string& AValueAsSQLText) {
   AValueAsSQLText.clear();
   Variant stored;
-  bool found = false;
   TqelDODefDataType dataType = dodtString;
-  if (const TqelDataObjectInternalField* field = FFieldList->FindField(AFieldName)) {
-    stored = field->ConvertToTableFieldValue(AValue);
-    dataType = field->ViewField()->TblDataType();
-    found = true;
-  } else if (const TqelDODefTableField* tblField = FDODef->FieldByAlias(AFieldName)) {
-    stored = tblField->ConvertToTableFieldValue(AValue);
-    dataType = tblField->DataType();
-    found = true;
-  }
+  const bool found = StoredFieldValue(AFieldName, AValue, stored, dataType);
   // The client library takes statements as C strings: a NUL would silently end the statement
   // (and the value) there.
   if (const std::string* text = stored.TextPtr(); text && text->find('\0') != std::string::npos)

@@ -248,6 +248,17 @@ class TqelDataObject : public TObject {
   TFieldType StoredColumnType(const std::string& AFieldName, TqelDODefDataType ADataType) const;
   /// Raises "Parameter für Feld ... kann nicht angelegt werden" unless the field is found.
   std::string CheckedSQLText(const std::string& AFieldName, const Variant& AValue);
+  /// AValue of field AFieldName in its stored form; false when there is no such field.
+  bool StoredFieldValue(const std::string& AFieldName, const Variant& AValue, Variant& AStored,
+                        TqelDODefDataType& ADataType) const;
+  /// The text a post parameter of field AFieldName gets: the literal (CheckedSQLText, with its
+  /// errors), or, for a value the connection binds, a token that BoundSQL replaces.
+  std::string PostValueText(const std::string& AFieldName, const Variant& AValue);
+  /// ASQL with the tokens of PostValueText replaced: by "?" when AParams is given (which then
+  /// receives the values in the order of their markers), else by their literals (the trace).
+  std::string BoundSQL(const std::string& ASQL, std::vector<Variant>* AParams) const;
+  /// Clears the definition's post parameters and the values bound to them: one post's state.
+  void ClearPostValues();
   /// The steps of Post from building the statement to the re-fetch.
   bool PostWrite();
   /// A main-table field other than the key that Post writes when it is Modified.
@@ -307,6 +318,12 @@ class TqelDataObject : public TObject {
   Variant FEditPKValue;
   /// The result's values of the row Edit loaded, by column.
   std::vector<Variant> FEditLoaded;
+  /// A value of the current post that the connection binds, with its literal for the trace.
+  struct TBoundValue {
+    Variant Value;
+    std::string Literal;
+  };
+  std::vector<TBoundValue> FBoundValues;
   TqelDOInstanceID FInstanceID;
   /// @}
 };

@@ -16,6 +16,9 @@ namespace {
 
 constexpr std::array<const char*, 4> kStateNames{"dosNone", "dosBrowse", "dosInsert", "dosEdit"};
 
+// Opens and closes the token of a bound value in a statement's text.
+constexpr char kBoundToken = '\x01';
+
 // The definition's filters as texts, to put back after a statement replaced them by a key
 // condition without table alias: left in place, that condition makes the next select of a
 // joined view fail (the key column's name is ambiguous there).
@@ -85,17 +88,57 @@ std::string TqelDataObject::CheckedSQLText(const std::string& AFieldName, const 
   return literal;
 }
 
+std::string TqelDataObject::PostValueText(const std::string& AFieldName, const Variant& AValue) {
+  std::string literal = CheckedSQLText(AFieldName, AValue);
+  Variant stored;
+  TqelDODefDataType dataType = dodtString;
+  StoredFieldValue(AFieldName, AValue, stored, dataType);
+  if (!FConnection->BindsValue(stored)) return literal;
+  // Control characters that no definition file can hold (XML refuses them), so the token
+  // cannot meet text of the definition's own.
+  std::string token = kBoundToken + std::to_string(FBoundValues.size()) + kBoundToken;
+  FBoundValues.push_back({std::move(stored), std::move(literal)});
+  return token;
+}
+
+std::string TqelDataObject::BoundSQL(const std::string& ASQL, std::vector<Variant>* AParams) const {
+  if (FBoundValues.empty()) return ASQL;
+  std::string out;
+  out.reserve(ASQL.size());
+  size_t from = 0;
+  for (size_t open = ASQL.find(kBoundToken); open != std::string::npos;
+       open = ASQL.find(kBoundToken, from)) {
+    const size_t close = ASQL.find(kBoundToken, open + 1);
+    const TBoundValue& bound = FBoundValues.at(std::stoul(ASQL.substr(open + 1, close - open - 1)));
+    out.append(ASQL, from, open - from);
+    if (AParams) {
+      out += '?';
+      AParams->push_back(bound.Value);
+    } else {
+      out += bound.Literal;
+    }
+    from = close + 1;
+  }
+  out.append(ASQL, from);
+  return out;
+}
+
+void TqelDataObject::ClearPostValues() {
+  FDODef->ClearPostParams();
+  FBoundValues.clear();
+}
+
 bool TqelDataObject::Post() {
   bool result = false;
   FConnection->TranStart();
   const std::vector<std::string> filters = FilterTexts(*FDODef);
   try {
-    FDODef->ClearPostParams();
+    ClearPostValues();
     result = DoBeforePost();
     for (int i = 0; i < FFieldList->Count(); ++i) {
       const TqelDataObjectInternalField* field = FFieldList->Items(i);
       if (!field->Modified() || !IsMainTableField(*field)) continue;
-      FDODef->AddPostParam(field->FieldName(), CheckedSQLText(field->FieldName(), field->Value()));
+      FDODef->AddPostParam(field->FieldName(), PostValueText(field->FieldName(), field->Value()));
     }
     // A hook that wrote rows of a new row's joined tables (result true) needs the main row as
     // well, even when none of its own columns changed: without it the joined rows would be
@@ -132,7 +175,7 @@ bool TqelDataObject::PostWrite() {
       if (!VarIsAssigned(key))
         throw EqelDataObject("Datenobjekt " + FDOClassName + ".Insert(): für das PK-Feld " +
                              PKName() + " ist kein Wert angegeben");
-      FDODef->AddPostParam(PKName(), CheckedSQLText(PKName(), key));
+      FDODef->AddPostParam(PKName(), PostValueText(PKName(), key));
     }
     sql = FDODef->SQLInsert();
     // The key read back afterwards would be the generator's current value, which another
@@ -166,8 +209,10 @@ bool TqelDataObject::PostWrite() {
       }
       RaiseRowCheckConflict(CheckLoadedRow(FEditPKValue, written));
     }
-    SetQuerySQL(sql);
-    TraceSQL(sql);
+    std::vector<Variant> params;
+    SetQuerySQL(BoundSQL(sql, &params));
+    FQuery->SetParams(std::move(params));
+    TraceSQL(BoundSQL(sql, nullptr));
     Variant key = inserting ? PKValue() : FEditPKValue;
     if (keyReturned) {
       FQuery->Open();

@@ -34,7 +34,7 @@ QEL_DEFINE_CLASS(TtstDOValues, TqelDataObject, TqelDataObjectClass,
 // One column per kind of value; "ClockStamp" is a date-time field on a TIME column and "Flag"
 // a Boolean field on an integer flag column. The "Fine" columns keep what the back-end's
 // date-time and time types keep at most (microseconds on PostgreSQL, tenths of a millisecond on
-// Firebird); "Real" is a single-precision float column.
+// Firebird); "Real" is a single-precision float column; "Memo" a text column of any length.
 const char* const kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
 <DataObject MainTableAlias="v" MainTablePKName="Val_ID" MainTablePKValueMode="CUSTM">
   <Tables>
@@ -52,6 +52,7 @@ const char* const kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
     <Field TblAlias="v" Name="FineStampVal" DataType="DateTime" Caption="DateTime, fine"/>
     <Field TblAlias="v" Name="FineClockVal" DataType="Time" Caption="Time, fine"/>
     <Field TblAlias="v" Name="RealVal" DataType="Float" Caption="Single"/>
+    <Field TblAlias="v" Name="MemoVal" DataType="String" Caption="Memo"/>
   </Fields>
   <Views>
     <View Name="Main" Description="Values">
@@ -67,13 +68,14 @@ const char* const kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
         <Field TblFieldAlias="Val_FineStampVal"/>
         <Field TblFieldAlias="Val_FineClockVal"/>
         <Field TblFieldAlias="Val_RealVal"/>
+        <Field TblFieldAlias="Val_MemoVal"/>
       </Fields>
     </View>
   </Views>
 </DataObject>
 )";
 
-enum class TKind { Float, Money, Stamp, Clock, Boolean };
+enum class TKind { Float, Money, Stamp, Clock, Boolean, Text };
 
 constexpr unsigned kFirebird = 1, kPostgreSQL = 2, kSQLite = 4, kEvery = 7;
 
@@ -116,6 +118,15 @@ Variant Stamp(int AYear, int AMonth, int ADay, int AHour, int AMin, int ASec, in
 
 Variant Clock(int AHour, int AMin, int ASec, int AMSec) {
   return Variant::FromDateTime(EncodeTime(AHour, AMin, ASec, AMSec));
+}
+
+// ACount characters, cycling through letters, umlauts, a line break, a quote and an emoji, so
+// that the text is longer in bytes than in characters.
+std::string LongText(size_t ACount) {
+  static const char* const kPieces[] = {"a", "ä", "\r\n", "'", "😀", "Z", "ß", " "};
+  std::string text;
+  for (size_t i = 0; i < ACount; ++i) text += kPieces[i % 8];
+  return text;
 }
 
 // A time of day to the microsecond.
@@ -166,6 +177,8 @@ const std::vector<TValueCase>& Cases() {
        true, kPostgreSQL},
       {"DoubleMinusInfinity", "DblVal", TKind::Float,
        Variant(-std::numeric_limits<double>::infinity()), true, kPostgreSQL},
+      {"TextLongerThanAnyLiteral", "MemoVal", TKind::Text, Variant(LongText(20000))},
+      {"TextOfMegabytes", "MemoVal", TKind::Text, Variant(LongText(300000))},
   };
   return cases;
 }
@@ -203,6 +216,12 @@ void ExpectSame(const TValueCase& ACase, const Variant& AActual, const std::stri
     case TKind::Boolean:
       EXPECT_EQ(AActual.AsBoolean(), ACase.Value.AsBoolean());
       break;
+    case TKind::Text: {
+      const std::string expected = ACase.Value.AsString(), actual = AActual.AsString();
+      EXPECT_TRUE(actual == expected)
+          << "read " << actual.size() << " bytes, written " << expected.size();
+      break;
+    }
   }
 }
 
@@ -224,21 +243,21 @@ class qelDataObjectValuesTest : public TqelDOBackEndTest {
             "create table VAL_ROW (ID integer not null primary key, DBLVAL double precision, "
             "MONEYVAL numeric(18, 4), STAMPVAL timestamp, CLOCKVAL time, CLOCKSTAMPVAL time, "
             "BOOLVAL boolean, FLAGVAL smallint, FINESTAMPVAL timestamp, FINECLOCKVAL time, "
-            "REALVAL float)");
+            "REALVAL float, MEMOVAL blob sub_type text)");
         break;
       case TBackEnd::PostgreSQL:
         Exec(
             "create table VAL_ROW (ID integer not null primary key, DBLVAL double precision, "
             "MONEYVAL numeric(18, 4), STAMPVAL timestamp(3), CLOCKVAL time(3), "
             "CLOCKSTAMPVAL time(3), BOOLVAL boolean, FLAGVAL smallint, FINESTAMPVAL timestamp, "
-            "FINECLOCKVAL time, REALVAL real)");
+            "FINECLOCKVAL time, REALVAL real, MEMOVAL text)");
         break;
       case TBackEnd::SQLiteODBC:
         Exec(
             "create table VAL_ROW (ID integer not null primary key, DBLVAL double, "
             "MONEYVAL numeric(18, 4), STAMPVAL timestamp, CLOCKVAL time, CLOCKSTAMPVAL time, "
             "BOOLVAL bit, FLAGVAL smallint, FINESTAMPVAL timestamp, FINECLOCKVAL time, "
-            "REALVAL real)");
+            "REALVAL real, MEMOVAL text)");
         break;
     }
   }

@@ -286,17 +286,6 @@ struct TBinding {
   ISC_TIME Time = 0;                  // bTime, bTimestamp
 };
 
-// Characters of a UTF-8 text (bytes for the byte character sets), trailing blanks left out:
-// the engine drops blanks that do not fit, as it does for a literal.
-size_t TextCharacters(const std::string& AText, size_t ALength, unsigned ACharSet) {
-  while (ALength > 0 && AText[ALength - 1] == ' ') --ALength;
-  if (ACharSet == kCharSetNone || ACharSet == kCharSetOctets) return ALength;
-  size_t count = 0;
-  for (size_t i = 0; i < ALength; ++i)
-    if ((static_cast<unsigned char>(AText[i]) & 0xC0) != 0x80) ++count;
-  return count;
-}
-
 TBinding BindText(unsigned AIndex, const TParam& AParam, const std::string& AText) {
   TBinding b;
   b.Text = &AText;
@@ -312,18 +301,10 @@ TBinding BindText(unsigned AIndex, const TParam& AParam, const std::string& ATex
   // connection's, as the engine converts a literal.
   b.CharSet = AParam.CharSet == kCharSetOctets ? kCharSetOctets : kCharSetUTF8;
   b.TextLength = AText.size();
-  if (AParam.SqlType == SQL_VARYING || AParam.SqlType == SQL_TEXT) {
-    const bool bytes = AParam.CharSet == kCharSetNone || AParam.CharSet == kCharSetOctets;
-    const size_t capacity = AParam.Length / static_cast<unsigned>(BytesPerChar(AParam.CharSet));
-    const size_t characters = TextCharacters(AText, AText.size(), AParam.CharSet);
-    if (characters > capacity)
-      RaiseParam(AIndex, "der Text hat " + std::to_string(characters) +
-                             (bytes ? " Bytes, der Parameter fasst höchstens "
-                                    : " Zeichen, der Parameter fasst höchstens ") +
-                             std::to_string(capacity));
-    // Blanks beyond what the message holds are dropped here; the engine would drop them.
-    while (b.TextLength > kMaxVarying && AText[b.TextLength - 1] == ' ') --b.TextLength;
-  }
+  // A text longer than the column is the engine's to refuse ("string right truncation", with
+  // both lengths), as it refuses a literal: the message then reads the same either way. Blanks
+  // beyond what a message holds are dropped here, as the engine would drop them.
+  while (b.TextLength > kMaxVarying && AText[b.TextLength - 1] == ' ') --b.TextLength;
   if (b.TextLength > kMaxVarying)
     RaiseParam(AIndex, "der Text ist mit " + std::to_string(b.TextLength) +
                            " Bytes zu lang für den Parameter (höchstens " +

@@ -626,9 +626,8 @@ TEST_F(IBQueryParamsTest, RefusesAValueTheParameterCannotTake) {
   };
   const TCase cases[] = {
       {"VC", MixedText(20000),
-       "Parameter 2: der Text hat 20000 Zeichen, der Parameter fasst höchstens 8000"},
-      {"VC", Repeat("😀", 8001),
-       "Parameter 2: der Text hat 8001 Zeichen, der Parameter fasst höchstens 8000"},
+       "Parameter 2: der Text ist mit 49089 Bytes zu lang für den Parameter (höchstens 32765 "
+       "Bytes)"},
       {"BI", Repeat("1", 32766),
        "Parameter 2: der Text ist mit 32766 Bytes zu lang für den Parameter (höchstens 32765 "
        "Bytes)"},
@@ -654,6 +653,16 @@ TEST_F(IBQueryParamsTest, RefusesAValueTheParameterCannotTake) {
     Query.SetSQL(std::string("insert into P (ID, ") + c.Column + ") values (?, ?)");
     Query.SetParams({1, c.Value});
     EXPECT_EQ(Failure([&] { Query.ExecSQL(); }), c.Message);
+  }
+  // A text that a message carries but the column does not hold is the engine's to refuse, in
+  // the words it has for a literal too long for the column.
+  Query.SetSQL("insert into P (ID, VC) values (?, ?)");
+  Query.SetParams({1, Repeat("😀", 8001)});
+  try {
+    Query.ExecSQL();
+    ADD_FAILURE() << "no exception";
+  } catch (const EIBError& e) {
+    EXPECT_NE(e.Message().find("string right truncation"), std::string::npos) << e.Message();
   }
   // The limits themselves fit; trailing blanks beyond a VARCHAR are dropped as for a literal.
   Exec("insert into P (ID, VC, SI, N92) values (?, ?, ?, ?)",
