@@ -10,6 +10,7 @@
 #include "dataobject/qelDataObjectDefinition.h"
 #include "dataobject/qelDataObjectField.h"
 #include "forms/qelFCommonDOList.h"
+#include "forms/qelTextWidth.h"
 #include "foundation/qelExceptions.h"
 #include "foundation/qelVariant.h"
 #include "platform/rtl/StringList.h"
@@ -57,6 +58,14 @@ void ShowValue(QWidget* AControl, const Variant& AValue) {
     return combo->setCurrentIndex(combo->count() - 1);
   }
   combo->setCurrentIndex(-1);
+}
+
+// Keeps the control within its field's width, counted in characters as the database counts
+// it (forms/qelTextWidth.h). Only a line edit has a limit: a text of several lines that is too
+// long is refused by the database, which is told while the window stays open with the text,
+// and a combo box's value is the data of an entry, which the user does not type.
+void LimitWidth(QWidget* AControl, int AWidth) {
+  if (auto* edit = qobject_cast<QLineEdit*>(AControl)) TqelTextWidthValidator::Limit(*edit, AWidth);
 }
 
 void SetReadOnly(QWidget* AControl, bool AReadOnly) {
@@ -172,11 +181,9 @@ void TqelFrmCommonDOEdit::PrepareStep3() {
 void TqelFrmCommonDOEdit::PrepareStep4() {
   TqelFrmCommonEdit::PrepareStep4();
   for (TBinding& binding : FBindings) {
-    if (auto* edit = qobject_cast<QLineEdit*>(binding.Control)) {
-      const TqelDODefTableField* def = FDOMain->DODef().FieldByAlias(binding.FieldName);
-      if (def && def->DataType() == dodtString && def->Width() > 0)
-        edit->setMaxLength(def->Width());
-    }
+    const TqelDODefTableField* def = FDOMain->DODef().FieldByAlias(binding.FieldName);
+    if (def && def->DataType() == dodtString && def->Width() > 0)
+      LimitWidth(binding.Control, def->Width());
     ShowValue(binding.Control, FDOMain->FieldByName(binding.FieldName).Value());
     binding.Shown = ControlValue(binding.Control);
     binding.Written = false;

@@ -71,8 +71,10 @@ class TqelFrmCommonDOEdit : public TqelFrmCommonEdit {
   /// state, new starts an empty row. Raises EqelDOFetchCountMismatch when the key does not load
   /// exactly one row.
   void PrepareStep3() override;
-  /// Shows the fields in their controls (a text edit of a string field takes the field's width
-  /// as its limit) and remembers what was shown.
+  /// Shows the fields in their controls and remembers what was shown. A line edit of a string
+  /// field is kept within the field's width, counted in characters as the database counts it
+  /// (TqelTextWidthValidator): a longer value is cut after the width, never inside a character,
+  /// and an edit that would make the text longer is refused.
   void PrepareStep4() override;
   /// Browse mode makes every control read-only; the key field's control is read-only always,
   /// since the key is never written.

@@ -2,17 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QFormLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QTest>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <filesystem>
+#include <functional>
 
 #include "appdb/qelAppServiceProviderDB.h"
 #include "dataobject/qelDataObjectField.h"
 #include "dataobject/tests/qelDOTestDatabase.h"
 #include "forms/qelFCommonDODialog.h"
 #include "forms/qelFCommonDOEdit.h"
+#include "forms/qelFCommonEditHost.h"
+#include "forms/qelTextWidth.h"
 #include "forms/qelVirtualDataTreeview.h"
 #include "forms/qelVirtualTreeModel.h"
 #include "forms/tests/qelFormsTestSupport.h"
@@ -103,6 +110,30 @@ class TKeyedObjectEdit : public TqelFrmCommonDOEdit {
 };
 QEL_DEFINE_CLASS(TKeyedObjectEdit, TqelFrmCommonDOEdit, TfrmCommonClass,
                  &TfrmCommon::Make<TKeyedObjectEdit>)
+
+// VAT types, read from invDOVATType.dod: the token's Width is 20, as the column's varchar(20).
+QEL_TEST_DATA_OBJECT_CLASS(TinvDOVATType, TqelDataObject)
+
+// An edit form of VAT types with the token in a line edit.
+class TVATTypeEdit : public TqelFrmCommonDOEdit {
+ public:
+  QEL_DECLARE_CLASS(TfrmCommonClass)
+  explicit TVATTypeEdit(QWidget* AOwner = nullptr) : TqelFrmCommonDOEdit(AOwner) {
+    auto* layout = new QFormLayout(this);
+    edtToken = new QLineEdit(this);
+    layout->addRow(QStringLiteral("&Kürzel:"), edtToken);
+    BindControl(edtToken, "VatType_Token");
+  }
+  QLineEdit* edtToken;
+
+ protected:
+  void FormCreate() override {
+    TqelFrmCommonDOEdit::FormCreate();
+    CreateDataObject(*TinvDOVATType::StaticClassInfo());
+  }
+};
+QEL_DEFINE_CLASS(TVATTypeEdit, TqelFrmCommonDOEdit, TfrmCommonClass,
+                 &TfrmCommon::Make<TVATTypeEdit>)
 
 class TObjectDialog : public TqelFrmCommonDODialog {
  public:
@@ -294,7 +325,11 @@ TEST_F(qelFCommonDOListTest, DOEditBindsByFieldNameAndNeverWritesTheKey) {
   EXPECT_EQ(edit->edtID->text().toStdString(), std::to_string(id));
   EXPECT_TRUE(edit->edtID->isReadOnly());
   EXPECT_FALSE(edit->edtName->isReadOnly());
-  EXPECT_EQ(edit->edtName->maxLength(), 100);  // the definition's width
+  // The definition's width, in characters; Qt's limit in code units is not used.
+  const auto* width = qobject_cast<const TqelTextWidthValidator*>(edit->edtName->validator());
+  ASSERT_NE(width, nullptr);
+  EXPECT_EQ(width->Width(), 100);
+  EXPECT_EQ(edit->edtName->maxLength(), 32767);
   EXPECT_EQ(edit->FirstEditControl(), edit->edtName);
   // A key put into its control is not written; the row keeps its key.
   edit->edtID->setText(QStringLiteral("999999"));
@@ -306,5 +341,122 @@ TEST_F(qelFCommonDOListTest, DOEditBindsByFieldNameAndNeverWritesTheKey) {
   EXPECT_EQ(edit->PKValue().AsInteger(), id);
   EXPECT_TRUE(Errors.Messages().empty());
 }
+
+// ---- a field's width counts characters: Width=20 holds 20 emoji (U+1F600, two UTF-16 code
+// units each) ----
+
+const std::string Emoji = "\xF0\x9F\x98\x80";
+
+std::string Emojis(int ACount) {
+  std::string text;
+  for (int i = 0; i < ACount; ++i) text += Emoji;
+  return text;
+}
+
+// The token of the VAT type REG is Stored; the edit window shows it whole, the user acts on
+// the token's line edit (Act) and presses OK; then the row holds Written, byte for byte.
+struct TWidthCase {
+  const char* Name;
+  std::string Stored;
+  std::function<void(QLineEdit&)> Act;
+  std::string Written;
+};
+
+void PrintTo(const TWidthCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+class qelFCommonDOEditWidth : public qelFCommonDOListTest,
+                              public ::testing::WithParamInterface<TWidthCase> {
+ protected:
+  void Exec(const std::string& ASQL) {
+    Check->TranStart();
+    std::unique_ptr<TqelDALQuery> q = Check->DAOQueryCreate();
+    q->SetSQL(ASQL);
+    q->Execute();
+    Check->TranCommit();
+  }
+};
+
+TEST_P(qelFCommonDOEditWidth, TheTokenKeepsWholeCharactersUpToItsWidth) {
+  const TWidthCase& c = GetParam();
+  Exec("update INV_VATTYPE set TOKEN = '" + c.Stored + "' where ID = 'REG'");
+  auto host = TfrmCommon::Create<TqelFrmCommonEditHost>();
+  auto* edit = static_cast<TVATTypeEdit*>(host->SetFrmEditClass(TVATTypeEdit::StaticClassInfo()));
+  host->SetPKValue(Variant("REG"));
+  bool stepped = false;
+  // Runs in the host's modal loop; it presses OK whatever it found, so that a failure cannot
+  // leave the window open.
+  QTimer::singleShot(0, [&] {
+    QWidget* window = host->ModalWindow();
+    EXPECT_TRUE(window && QApplication::activeModalWidget() == window);
+    if (window) {
+      window->activateWindow();
+      EXPECT_TRUE(QTest::qWaitForWindowActive(window));
+    }
+    // The whole token is shown, however many code units its characters take.
+    EXPECT_EQ(edit->edtToken->text().toStdString(), c.Stored);
+    edit->edtToken->setFocus();
+    c.Act(*edit->edtToken);
+    stepped = true;
+    QTest::mouseClick(host->btnOK, Qt::LeftButton);
+  });
+  host->ActionEdit();
+  EXPECT_TRUE(stepped);
+  EXPECT_FALSE(host->isVisible());
+  EXPECT_TRUE(Errors.Messages().empty()) << Errors.Messages().front();
+  const std::string written = Value("select TOKEN from INV_VATTYPE where ID = 'REG'").AsString();
+  EXPECT_EQ(written, c.Written);
+  EXPECT_EQ(CharacterCount(QString::fromStdString(written)),
+            CharacterCount(QString::fromStdString(c.Written)));
+}
+
+const std::string Team19 = "Team " + Emojis(14);
+const std::string Team20 = "Team " + Emojis(15);
+const std::string Letters19 = "Team abcdefghijklmn";
+
+void End(QLineEdit& AEdit) {
+  QTest::keyClick(&AEdit, Qt::Key_End);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, qelFCommonDOEditWidth,
+    ::testing::Values(
+        // The fault: Qt's limit in code units showed 13 of the 20 characters and wrote
+        // "Beam " with 7 emoji and half of an eighth.
+        TWidthCase{"FiveLettersAndFifteenEmojiAreShownWholeAndWrittenBack", Team20,
+                   [](QLineEdit& AEdit) {
+                     QTest::keyClick(&AEdit, Qt::Key_Home);
+                     QTest::keyClick(&AEdit, Qt::Key_Right, Qt::ShiftModifier);
+                     TypeText(&AEdit, "B");
+                   },
+                   "Beam " + Emojis(15)},
+        // The 20th character typed fits, the 21st does not.
+        TWidthCase{"TypingBeyondTheLimitIsRefused", Team19,
+                   [](QLineEdit& AEdit) {
+                     End(AEdit);
+                     TypeText(&AEdit, QString::fromStdString(Emoji + "x" + Emoji));
+                     EXPECT_EQ(AEdit.text().toStdString(), Team20);
+                   },
+                   Team20},
+        // 19 characters and a pasted emoji: Qt's limit in code units kept half of it.
+        TWidthCase{"PasteThatWouldSplitAPairAtTheLimitKeepsItWhole", Letters19,
+                   [](QLineEdit& AEdit) {
+                     End(AEdit);
+                     PasteText(AEdit, QString::fromStdString(Emoji));
+                   },
+                   Letters19 + Emoji},
+        TWidthCase{"PasteBeyondTheLimitIsRefusedWhole", Team19,
+                   [](QLineEdit& AEdit) {
+                     End(AEdit);
+                     PasteText(AEdit, QString::fromStdString(Emojis(2)));
+                     EXPECT_EQ(AEdit.text().toStdString(), Team19);
+                   },
+                   Team19},
+        TWidthCase{
+            "TextSetByTheProgramIsCutAfterTheWidth", "Team",
+            [](QLineEdit& AEdit) { AEdit.setText(QString::fromStdString("Team " + Emojis(16))); },
+            Team20}),
+    [](const ::testing::TestParamInfo<TWidthCase>& AInfo) { return AInfo.param.Name; });
 
 }  // namespace

@@ -3,6 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <QByteArray>
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QLineEdit>
+#include <QTest>
 
 #include "forms/qelUserDateFormat.h"
 
@@ -12,6 +16,24 @@ TErrorRecorder::TErrorRecorder()
 
 TErrorRecorder::~TErrorRecorder() {
   SetErrorDisplayHandler(std::move(FPrevious));
+}
+
+void TypeText(QWidget* AWidget, const QString& ATyped) {
+  for (qsizetype i = 0; i < ATyped.size(); ++i) {
+    const bool pair =
+        ATyped[i].isHighSurrogate() && i + 1 < ATyped.size() && ATyped[i + 1].isLowSurrogate();
+    const QString c = ATyped.mid(i, pair ? 2 : 1);
+    if (pair) ++i;
+    if (!pair && c[0].unicode() < 128)
+      QTest::keyClick(AWidget, static_cast<char>(c[0].unicode()));
+    else
+      QTest::sendKeyEvent(QTest::Click, AWidget, Qt::Key_unknown, c, Qt::NoModifier);
+  }
+}
+
+void PasteText(QLineEdit& AEdit, const QString& AText) {
+  QGuiApplication::clipboard()->setText(AText);
+  QTest::keyClick(&AEdit, Qt::Key_V, Qt::ControlModifier);
 }
 
 TUserLocale::TUserLocale(const QLocale& ALocale) : FPreviousFormats(FormatSettings()) {

@@ -8,6 +8,7 @@
 #include <functional>
 
 #include <QLocale>
+#include <QString>
 
 #include "dataobject/qelMemTable.h"
 #include "forms/qelErrorDisplay.h"
@@ -29,6 +30,17 @@ class TErrorRecorder {
   std::vector<std::string> FMessages;
   TqelErrorDisplayHandler FPrevious;
 };
+
+class QLineEdit;
+class QWidget;
+
+// Types ATyped into AWidget key by key, one character per key event: ASCII as its key, any
+// other character (also one beyond the 16-bit range, both halves of its pair at once) as the
+// text of its key event, as a keyboard layout or an input method delivers it.
+void TypeText(QWidget* AWidget, const QString& ATyped);
+
+// Pastes AText into AEdit as the user does: puts it on the clipboard and presses Ctrl+V.
+void PasteText(QLineEdit& AEdit, const QString& AText);
 
 // Makes ALocale the default locale and applies its date format to FormatSettings(), as a
 // program started under that locale does; restores both when it goes.

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDialog>
 #include <QLabel>
@@ -90,14 +91,19 @@ void ClickOK(TfrmObjectEdit& AForm) {
   QTest::mouseClick(HostOf(AForm).btnOK, Qt::LeftButton);
 }
 
-// Types ATyped into AWidget key by key; letters beyond ASCII come as the text of their key
-// event, as a keyboard layout delivers them.
+// Types ATyped into AWidget key by key, one character per key event; letters beyond ASCII come
+// as the text of their key event, as a keyboard layout delivers them (a character beyond the
+// 16-bit range with both halves of its surrogate pair in one event).
 void TypeText(QWidget* AWidget, const QString& ATyped) {
-  for (QChar c : ATyped) {
-    if (c.unicode() < 128)
-      QTest::keyClick(AWidget, static_cast<char>(c.unicode()));
+  for (qsizetype i = 0; i < ATyped.size(); ++i) {
+    const bool pair =
+        ATyped[i].isHighSurrogate() && i + 1 < ATyped.size() && ATyped[i + 1].isLowSurrogate();
+    const QString c = ATyped.mid(i, pair ? 2 : 1);
+    if (pair) ++i;
+    if (!pair && c[0].unicode() < 128)
+      QTest::keyClick(AWidget, static_cast<char>(c[0].unicode()));
     else
-      QTest::sendKeyEvent(QTest::Click, AWidget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+      QTest::sendKeyEvent(QTest::Click, AWidget, Qt::Key_unknown, c, Qt::NoModifier);
   }
 }
 
@@ -455,6 +461,37 @@ INSTANTIATE_TEST_SUITE_P(
                       TRefusedCase{"NewInventoryTooLongDescription", true, true, TooLongDescription,
                                    ShortDescription, "truncation"}),
     [](const ::testing::TestParamInfo<TRefusedCase>& AInfo) { return AInfo.param.Name; });
+
+// The name's width (100 in the definition, varchar(100) in the database) counts characters:
+// 100 emoji (U+1F600, two UTF-16 code units each) are typed, shown and written whole, a 101st
+// typed or pasted is refused, and the row holds the 100 byte for byte.
+TEST_F(scEditForms, NameHoldsItsWidthInCharactersBeyondThe16BitRange) {
+  auto list = ShowList<TfrmObjectList>();
+  const int id = list->PKValue().AsInteger();
+  const QString emoji = QString::fromUtf8("\xF0\x9F\x98\x80");
+  std::string hundred;
+  for (int i = 0; i < 100; ++i) hundred += "\xF0\x9F\x98\x80";
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    TypeInto(AForm.edtName, emoji.repeated(99));
+    TypeText(AForm.edtName, emoji + emoji);
+    QGuiApplication::clipboard()->setText(emoji);
+    QTest::keyClick(AForm.edtName, Qt::Key_V, Qt::ControlModifier);
+    EXPECT_EQ(AForm.edtName->text().toStdString(), hundred);
+    ClickOK(AForm);
+  });
+  list->ActionEdit(TqelEditMode::emEdit);
+  list->WaitForLoad();
+  EXPECT_TRUE(Errors.empty()) << Errors.front();
+  EXPECT_EQ(Value("select NAME from OBJ_OBJECT where ID = " + std::to_string(id)).AsString(),
+            hundred);
+  // Shown again whole.
+  WhenEditFormShown([&](TfrmObjectEdit& AForm) {
+    EXPECT_EQ(AForm.edtName->text().toStdString(), hundred);
+    QTest::keyClick(AForm.edtName, Qt::Key_Escape);
+  });
+  list->ActionEdit(TqelEditMode::emEdit);
+  list->WaitForLoad();
+}
 
 TEST_F(scEditForms, CancelAndEscWriteNothing) {
   auto list = ShowList<TfrmObjectList>();
