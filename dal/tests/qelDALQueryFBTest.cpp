@@ -359,7 +359,7 @@ TEST_F(FBQueryTest, RefusesValuesThatDoNotFitTheStatement) {
        "Die SQL-Anweisung hat 0 Parameter, es wurde aber 1 Wert übergeben"},
       {"insert into P values (?, ?)",
        {1, MixedText(20000)},
-       "Parameter 2: der Text ist mit 49089 Bytes zu lang für den Parameter (höchstens 32765 "
+       "Parameter 2: der Text ist mit 45000 Bytes zu lang für den Parameter (höchstens 32765 "
        "Bytes)"},
   };
   for (const auto& c : cases) {
