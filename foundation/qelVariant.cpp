@@ -18,21 +18,6 @@ bool VarEquals(const Variant& A, const Variant& B) {
 
 namespace {
 
-bool IsIntegerType(uint16_t AVarType) {
-  switch (AVarType) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-      return true;
-    default:
-      return false;
-  }
-}
-
 bool SameBits(double A, double B) {
   return std::memcmp(&A, &B, sizeof A) == 0;
 }
@@ -53,7 +38,8 @@ bool VarSameValue(const Variant& A, const Variant& B) {
   const uint16_t typeA = A.VarType(), typeB = B.VarType();
   if (A.IsString() || B.IsString())
     return A.IsString() && B.IsString() && A.AsString() == B.AsString();
-  if (IsIntegerType(typeA) && IsIntegerType(typeB)) return A.AsInt64() == B.AsInt64();
+  if (A.IsOrdinal() && B.IsOrdinal() && typeA != varBoolean && typeB != varBoolean)
+    return A.AsInt64() == B.AsInt64();
   if (typeA != typeB) return false;
   switch (typeA) {
     case varSingle:

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <locale>
 
 #include "platform/rtl/DateTime.h"
@@ -103,6 +105,39 @@ TEST(qelVariant, EqualsOnScalarsAndArrays) {
   EXPECT_FALSE(VarEquals(Variant::FromArray({Variant(1), Variant(2)}),
                          Variant::FromArray({Variant(0), Variant("no number")})));
   EXPECT_THROW(VarEquals(Variant(1), Variant("no number")), EVariantTypeCastError);
+}
+
+// What the update check takes for "unchanged": the stored value exactly, never what a column's
+// comparison or a conversion would call equal.
+TEST(qelVariant, SameValueIsTheStoredValueExactly) {
+  const double nan = std::numeric_limits<double>::quiet_NaN();
+  struct TCase {
+    const char* Name;
+    Variant A, B;
+    bool Same;
+  } cases[] = {
+      {"letter case", Variant("abc"), Variant("ABC"), false},
+      {"trailing blanks", Variant("abc  "), Variant("abc"), false},
+      {"same text", Variant("äöü 😀"), Variant("äöü 😀"), true},
+      {"NaN itself", Variant(nan), Variant(nan), true},
+      {"zero and minus zero", Variant(0.0), Variant(-0.0), false},
+      {"neighbouring doubles", Variant(0.1), Variant(std::nextafter(0.1, 1.0)), false},
+      {"microsecond apart", Variant::FromDateTime(45000.5),
+       Variant::FromDateTime(45000.5 + 1 / 86400e6), false},
+      {"integer widths", Variant(int64_t{7}), Variant(7), true},
+      {"currency", Variant(Currency{12345}), Variant(Currency{12345}), true},
+      {"currency and double", Variant(Currency{10000}), Variant(1.0), false},
+      {"text and number", Variant("1"), Variant(1), false},
+      {"Boolean and integer", Variant(true), Variant(1), false},
+      {"Null and empty", Variant::Null(), Variant(), true},
+      {"Null and empty text", Variant::Null(), Variant(""), false},
+      {"arrays", Variant::FromArray({Variant(1), Variant("a")}),
+       Variant::FromArray({Variant(1), Variant("A")}), false},
+  };
+  for (const TCase& c : cases) {
+    EXPECT_EQ(VarSameValue(c.A, c.B), c.Same) << c.Name;
+    EXPECT_EQ(VarSameValue(c.B, c.A), c.Same) << c.Name << ", reversed";
+  }
 }
 
 TEST(qelVariant, Defaults) {

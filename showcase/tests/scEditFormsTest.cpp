@@ -29,6 +29,7 @@
 #include "forms/qelErrorDisplay.h"
 #include "forms/qelFCommonEditHost.h"
 #include "forms/qelVirtualTreeModel.h"
+#include "forms/tests/qelFormsTestSupport.h"
 #include "forms/tests/qelSampleProvider.h"
 #include "foundation/qelVariant.h"
 #include "showcase/FobjInventoryEdit.h"
@@ -89,22 +90,6 @@ TqelFrmCommonEditHost& HostOf(TfrmObjectEdit& AForm) {
 
 void ClickOK(TfrmObjectEdit& AForm) {
   QTest::mouseClick(HostOf(AForm).btnOK, Qt::LeftButton);
-}
-
-// Types ATyped into AWidget key by key, one character per key event; letters beyond ASCII come
-// as the text of their key event, as a keyboard layout delivers them (a character beyond the
-// 16-bit range with both halves of its surrogate pair in one event).
-void TypeText(QWidget* AWidget, const QString& ATyped) {
-  for (qsizetype i = 0; i < ATyped.size(); ++i) {
-    const bool pair =
-        ATyped[i].isHighSurrogate() && i + 1 < ATyped.size() && ATyped[i + 1].isLowSurrogate();
-    const QString c = ATyped.mid(i, pair ? 2 : 1);
-    if (pair) ++i;
-    if (!pair && c[0].unicode() < 128)
-      QTest::keyClick(AWidget, static_cast<char>(c[0].unicode()));
-    else
-      QTest::sendKeyEvent(QTest::Click, AWidget, Qt::Key_unknown, c, Qt::NoModifier);
-  }
 }
 
 // Replaces the text of AEdit by typing ATyped, as a user does (select all, type).
