@@ -42,7 +42,10 @@ class TqelTextWidthValidator : public QValidator {
   /// The width in characters.
   int Width() const { return FWidth; }
 
+  /// Acceptable while AInput holds at most Width() characters (after the inner validator);
+  /// an edit beyond it is Invalid, so Qt refuses it whole.
   State validate(QString& AInput, int& APos) const override;
+  /// Cuts AInput to Width() characters (CutToWidth), after the inner validator's own fixup.
   void fixup(QString& AInput) const override;
 
  private:
