@@ -49,6 +49,9 @@ class TqelDALQueryFB_IB : public TqelDALQueryFB {
   /// propagates. The script component keeps the terminator a SET TERM of one execution set
   /// for the next, so a script can be handed over one statement at a time.
   void SQLExecute() override;
+  /// The greatest kind of the script's statements; skOther when it holds a COMMIT or ROLLBACK
+  /// (which ends the transaction the statements before it ran in) or cannot be read.
+  TqelDALStatementKind ExecuteKind() const override;
   /// Prepares the statement on the dataset's database (starting its transaction when needed);
   /// the server's EIBError propagates.
   void SQLPrepare() override;
