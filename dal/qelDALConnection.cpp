@@ -60,6 +60,18 @@ TqelDALConnection::TStatementFault TqelDALConnection::StatementFault(const std::
   return TStatementFault::sfOther;
 }
 
+void TqelDALConnection::StatementStart(TqelDALStatementKind) {}
+
+void TqelDALConnection::StatementFinish(TqelDALStatementKind) {}
+
+void TqelDALConnection::StatementAbort(TqelDALStatementKind) {}
+
+TqelDALConnection::TStatementOutcome TqelDALConnection::LostStatementOutcome(
+    TqelDALStatementKind AKind, bool) {
+  return AKind == TqelDALStatementKind::skRead ? TStatementOutcome::soNotDone
+                                               : TStatementOutcome::soUnknown;
+}
+
 void TqelDALConnection::Reconnect() {
   try {
     Close();
@@ -128,23 +140,58 @@ void TqelDALConnection::StopBackgroundWork() {
   stop();
 }
 
-void TqelDALConnection::RunStatement(const std::function<void()>& AStatement) {
+void TqelDALConnection::RunStatement(const std::function<void()>& AStatement,
+                                     TqelDALStatementKind AKind) {
   StopBackgroundWork();
   if (FTranStartCount == 0 && (FSessionLost || SessionLost())) ReconnectSession();
   FCancelRequested = false;
-  try {
-    AStatement();
+  if (FTranStartCount != 0) {
+    try {
+      AStatement();
+    } catch (const std::exception& e) {
+      StatementFailed(e);
+      throw;
+    }
     return;
-  } catch (const std::exception& e) {
-    if (!StatementFailed(e) || FTranStartCount != 0 || SessionLossHidesWork()) throw;
   }
-  ReconnectSession();
+  for (int run = 1;; ++run) {
+    try {
+      StatementStart(AKind);
+      AStatement();
+      StatementFinish(AKind);
+      return;
+    } catch (const std::exception& e) {
+      StatementAbort(AKind);
+      if (!StatementFailed(e)) throw;
+      switch (StatementLost(AKind)) {
+        case TStatementOutcome::soNotDone:
+          if (run > 1) throw;
+          break;
+        case TStatementOutcome::soDone:
+          return;
+        case TStatementOutcome::soWorkLost:
+        case TStatementOutcome::soUnknown:
+          throw;
+      }
+    }
+  }
+}
+
+TqelDALConnection::TStatementOutcome TqelDALConnection::StatementLost(TqelDALStatementKind AKind) {
+  const std::exception_ptr failure = std::current_exception();
+  std::exception_ptr reconnectFailure;
   try {
-    AStatement();
-  } catch (const std::exception& e) {
-    StatementFailed(e);
-    throw;
+    ReconnectSession();
+  } catch (...) {
+    // The session stays marked lost: the next operation tries again.
+    reconnectFailure = std::current_exception();
   }
+  const TStatementOutcome outcome = LostStatementOutcome(AKind, !reconnectFailure);
+  if (outcome == TStatementOutcome::soUnknown)
+    throw EqelDALOutcomeUnknown(this, EqelDALOutcomeUnknown::kText, failure);
+  if (outcome == TStatementOutcome::soNotDone && reconnectFailure)
+    std::rethrow_exception(reconnectFailure);
+  return outcome;
 }
 
 void TqelDALConnection::RunFetch(const std::function<void()>& AFetch) {
@@ -311,8 +358,9 @@ bool TqelDALConnection::TranStart() {
   if (FTranStartCount == 0) {
     // The live connection must stay connected for the whole transaction.
     KeepConnectionApply(true);
-    // Outside a transaction: a lost session is replaced before the transaction begins.
-    RunStatement([this] { TranStartExecute(); });
+    // Outside a transaction: a lost session is replaced before the transaction begins. Beginning
+    // changes nothing; what a back-end commits on the way is its own to tell.
+    RunStatement([this] { TranStartExecute(); }, TqelDALStatementKind::skRead);
     started = true;
   }
   ++FTranStartCount;

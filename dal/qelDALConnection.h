@@ -101,10 +101,29 @@ class TqelDALConnection : public TObject {
   virtual TStatementFault StatementFault(const std::exception& AFailure) const;
   /// Whether the live session is known to be gone (the server ended it). Base: false.
   virtual bool SessionLost() const { return false; }
-  /// Whether the lost session held work outside a transaction of the connection that was never
-  /// committed: going on in a new session would lose it unnoticed, so the failure is raised
-  /// and only the next operation reconnects. Base: false.
-  virtual bool SessionLossHidesWork() const { return false; }
+  /// @{
+  /// The steps of a statement RunStatement runs outside a transaction of the connection, on
+  /// the session it runs on, in this order: StatementStart, the statement, then StatementFinish
+  /// when both succeeded, or StatementAbort when any of the three failed (first thing in the
+  /// handler, before the failure is looked at; the session may be gone; it must not raise). A
+  /// failure of StatementStart or StatementFinish is the statement's failure. Descendants call
+  /// the inherited step first. Base: nothing.
+  virtual void StatementStart(TqelDALStatementKind AKind);
+  virtual void StatementFinish(TqelDALStatementKind AKind);
+  virtual void StatementAbort(TqelDALStatementKind AKind);
+  /// @}
+  /// What became of a statement of RunStatement whose session the server ended.
+  enum class TStatementOutcome {
+    soNotDone,   ///< nothing of it was committed, nor lost besides: it runs once more
+    soDone,      ///< it ran to its end and its work is committed: it succeeded
+    soWorkLost,  ///< nothing of it was committed, but earlier work not committed yet went with
+                 ///< the session: its failure is raised, so the loss is not passed over
+    soUnknown,   ///< not known: EqelDALOutcomeUnknown is raised
+  };
+  /// Asked when the session of a statement of kind AKind outside a transaction of the
+  /// connection was lost, after RunStatement tried to replace it (ASessionReplaced: a new
+  /// session is open). Base: soNotDone for a read, soUnknown for any other kind.
+  virtual TStatementOutcome LostStatementOutcome(TqelDALStatementKind AKind, bool ASessionReplaced);
   /// Replaces a lost session with a new one. Base: Close (its failure ignored: the session is
   /// gone), then Open, whose failure propagates.
   virtual void Reconnect();
@@ -207,14 +226,19 @@ class TqelDALConnection : public TObject {
   /// fails with EqelDALLockConflict (parameter "LockTimeout", default 5; 0: no wait at all).
   int LockTimeout() const { return FLockTimeout; }
 
-  /// Runs AStatement, a statement of a query of this connection. A failure because another
-  /// user holds the row raises EqelDALLockConflict (wrapping the engine's error). Outside a
-  /// transaction a session the server ended is replaced first, and a statement that fails
-  /// because the server ended the session runs once more on a new one (a second failure
-  /// propagates). Inside a transaction that failure stands: the work of the transaction is gone
-  /// and must not silently go on in another session; the next operation after the
-  /// transaction's end reconnects.
-  void RunStatement(const std::function<void()>& AStatement);
+  /// Runs AStatement, a statement of a query of this connection that may do what AKind says
+  /// (the default assumes the worst). A failure because another user holds the row raises
+  /// EqelDALLockConflict (wrapping the engine's error). Outside a transaction a session the
+  /// server ended is replaced first, and when the server ends the session while the statement
+  /// runs, a new session replaces it and the back-end tells what became of the statement
+  /// (LostStatementOutcome): one that did nothing runs once more (a second failure
+  /// propagates), one whose work is known to be committed succeeds without running again, and
+  /// one whose outcome is not known raises EqelDALOutcomeUnknown (wrapping the engine's error)
+  /// rather than doing its work twice. Reads are always run again. Inside a transaction the
+  /// failure stands: the work of the transaction is gone and must not silently go on in
+  /// another session; the next operation after the transaction's end reconnects.
+  void RunStatement(const std::function<void()>& AStatement,
+                    TqelDALStatementKind AKind = TqelDALStatementKind::skOther);
   /// Runs AFetch, the fetch of rows of an open query of this connection: a fetch that
   /// CancelStatement stopped raises EqelDALCancelled; every other failure propagates as it is.
   void RunFetch(const std::function<void()>& AFetch);
@@ -324,6 +348,11 @@ class TqelDALConnection : public TObject {
   TStatementFault FaultOf(const std::exception& AFailure) const;
   void ReconnectSession();
   /// @}
+  /// Inside the handler of the failure of a statement outside a transaction whose session was
+  /// lost: replaces the session and returns what became of the statement; raises
+  /// EqelDALOutcomeUnknown when that is not known, and the failure of the new session's open
+  /// when the statement is to run once more.
+  TStatementOutcome StatementLost(TqelDALStatementKind AKind);
 
   int32_t FTranStartCount = 0;
   std::mutex FBackgroundLock;  ///< guards the two below, set and read from different threads

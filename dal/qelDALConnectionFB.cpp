@@ -191,8 +191,29 @@ void TqelDALConnectionFB_IB::ParametersApply() {
   }
 }
 
-bool TqelDALConnectionFB_IB::SessionLossHidesWork() const {
-  return FIBTransaction->InTransaction() && FIBTransaction->Changed();
+void TqelDALConnectionFB_IB::StatementStart(TqelDALStatementKind AKind) {
+  TqelDALConnectionFB::StatementStart(AKind);
+  FWorkBefore = FIBTransaction->InTransaction() && FIBTransaction->Changed();
+  FCommittingWork = false;
+}
+
+TqelDALConnection::TStatementOutcome TqelDALConnectionFB_IB::LostStatementOutcome(
+    TqelDALStatementKind AKind, bool) {
+  if (AKind == TqelDALStatementKind::skOther) return TStatementOutcome::soUnknown;
+  if (!FWorkBefore) return TStatementOutcome::soNotDone;
+  return FCommittingWork ? TStatementOutcome::soUnknown : TStatementOutcome::soWorkLost;
+}
+
+void TqelDALConnectionFB_IB::Reconnect() {
+  if (FIBTransaction->InTransaction()) {
+    try {
+      FIBTransaction->Rollback();
+    } catch (const std::exception&) {
+      // The session is gone, and the transaction with it.
+      FIBTransaction->Abandon();
+    }
+  }
+  TqelDALConnectionFB::Reconnect();
 }
 
 TqelDALConnection::TStatementFault TqelDALConnectionFB_IB::StatementFault(
@@ -214,7 +235,11 @@ void TqelDALConnectionFB_IB::CancelStatementExecute() {
 void TqelDALConnectionFB_IB::TranStartExecute() {
   // Statements outside a transaction of the connection ran in an automatically started one;
   // its work is committed before the explicit transaction begins.
-  if (FIBTransaction->InTransaction()) FIBTransaction->Commit();
+  if (FIBTransaction->InTransaction()) {
+    FCommittingWork = true;
+    FIBTransaction->Commit();
+    FCommittingWork = false;
+  }
   FIBTransaction->StartTransaction();
   FTranAttach = FIBDB->AttachCount();
   // Work its owner has not committed is undone, not committed, when the connection closes or

@@ -140,9 +140,21 @@ class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
   /// The engine's cancel of the running call: the statement's own changes are undone, the
   /// transaction stays open with the work done before it.
   void CancelStatementExecute() override;
-  /// Statements outside TranStart that changed data in the automatically started transaction,
-  /// which nothing has committed yet.
-  bool SessionLossHidesWork() const override;
+  /// Notes whether the automatically started transaction holds changes nothing has committed
+  /// yet, for LostStatementOutcome.
+  void StatementStart(TqelDALStatementKind AKind) override;
+  /// Statements outside TranStart run in a transaction the components start, which the
+  /// connection commits only in TranStart and Close (the query components never commit on their
+  /// own): a lost session took the statement's work with it, uncommitted. So a read or a plain
+  /// change runs once more, unless earlier changes of that transaction went with the session
+  /// (soWorkLost) or TranStart was committing them when it ended (soUnknown). A statement of
+  /// kind skOther may have committed by itself (a script's COMMIT, a DDL statement, which the
+  /// script commits at once under AUTODDL, an autonomous transaction): soUnknown.
+  TStatementOutcome LostStatementOutcome(TqelDALStatementKind AKind,
+                                         bool ASessionReplaced) override;
+  /// Rolls the automatically started transaction back first, so that closing the session it
+  /// lost never commits it, then the inherited step.
+  void Reconnect() override;
 
  private:
   /// The connect parameters of the login: "User_Name" and "Password" (entries left out when
@@ -153,4 +165,9 @@ class TqelDALConnectionFB_IB : public TqelDALConnectionFB {
   std::unique_ptr<TIBTransaction> FIBTransaction;
   bool FKeepConnection = false;
   unsigned FTranAttach = 0;  ///< the database's AttachCount when TranStart began the transaction
+  /// The automatically started transaction held uncommitted changes when the statement of
+  /// RunStatement began.
+  bool FWorkBefore = false;
+  /// TranStartExecute is committing the automatically started transaction.
+  bool FCommittingWork = false;
 };

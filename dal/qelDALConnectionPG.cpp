@@ -1,8 +1,12 @@
 #include "dal/qelDALConnectionPG.h"
 
+#include <libpq-fe.h>
+
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cmath>
+#include <thread>
 
 #include "dal/qelDALQueryPG.h"
 #include "dal/qelDALRegistration.h"
@@ -72,6 +76,98 @@ void TqelDALConnectionPG::CancelStatementExecute() {
 
 bool TqelDALConnectionPG::SessionLost() const {
   return FPQ->Handle() && !FPQ->Connected();
+}
+
+void TqelDALConnectionPG::StatementStart(TqelDALStatementKind AKind) {
+  TqelDALConnection::StatementStart(AKind);
+  FTrack = TTrack::tNone;
+  FTrackXid.clear();
+  FBlockBefore = false;
+  // A closed connection: the statement raises that itself.
+  if (!FPQ->Connected()) return;
+  // A result still streaming is read to its end first, as before any statement, so that the
+  // session's state is the server's.
+  FPQ->Claim(nullptr);
+  FBlockBefore = FPQ->InTransaction();
+  if (AKind != TqelDALStatementKind::skChange || FBlockBefore) return;
+  FTrack = TTrack::tBegin;
+  FTrackXid = BeginTracked();
+  FTrack = TTrack::tStatement;
+}
+
+void TqelDALConnectionPG::StatementFinish(TqelDALStatementKind AKind) {
+  TqelDALConnection::StatementFinish(AKind);
+  if (FTrack != TTrack::tStatement) return;
+  FTrack = TTrack::tCommit;
+  // The rows of an open result are read before the commit; a failed one failed the block.
+  FPQ->Claim(nullptr);
+  if (FPQ->TransactionFailed())
+    throw EPQError(
+        "PostgreSQL: die Anweisung ist beim Lesen ihres Ergebnisses fehlgeschlagen; der Server "
+        "hat ihre Änderungen verworfen",
+        "25P02");
+  FPQ->Execute("commit");
+  FTrack = TTrack::tNone;
+}
+
+void TqelDALConnectionPG::StatementAbort(TqelDALStatementKind AKind) {
+  TqelDALConnection::StatementAbort(AKind);
+  // Not begun here, gone with the session, or ended by the statement's own text.
+  if (FTrack == TTrack::tNone || !FPQ->Connected() || !FPQ->InTransaction()) return;
+  try {
+    FPQ->Execute("rollback");
+  } catch (const std::exception&) {
+    // A session that cannot end its block is replaced before the next operation.
+    SessionLostFound();
+  }
+}
+
+TqelDALConnection::TStatementOutcome TqelDALConnectionPG::LostStatementOutcome(
+    TqelDALStatementKind AKind, bool ASessionReplaced) {
+  const TStatementOutcome outcome =
+      TqelDALConnection::LostStatementOutcome(AKind, ASessionReplaced);
+  if (FBlockBefore)
+    return AKind == TqelDALStatementKind::skRead ? TStatementOutcome::soWorkLost
+                                                 : TStatementOutcome::soUnknown;
+  switch (FTrack) {
+    case TTrack::tNone:
+      return outcome;
+    case TTrack::tBegin:
+      return TStatementOutcome::soNotDone;
+    case TTrack::tStatement:
+    case TTrack::tCommit:
+      break;
+  }
+  if (!ASessionReplaced) return TStatementOutcome::soUnknown;
+  const std::string status = TrackedStatus();
+  if (status == "aborted") return TStatementOutcome::soNotDone;
+  if (status == "committed" && FTrack == TTrack::tCommit) return TStatementOutcome::soDone;
+  return TStatementOutcome::soUnknown;
+}
+
+std::string TqelDALConnectionPG::BeginTracked() {
+  TPQConnection::TRunning running(*FPQ);
+  TPQResult result(PQexec(FPQ->Handle(), "begin; select txid_current()"));
+  if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
+    FPQ->RaiseResultError(result.get(), "PostgreSQL Execute");
+  return PQgetvalue(result.get(), 0, 0);
+}
+
+std::string TqelDALConnectionPG::TrackedStatus() {
+  // The session that ran the block may still be ending it (a server ends a session it was told
+  // to end a moment later), or still be there (a network cut it has not noticed yet).
+  for (int attempt = 0;; ++attempt) {
+    std::string status;
+    try {
+      TPQResult result = FPQ->ExecuteParams("select txid_status($1::bigint)", {FTrackXid});
+      if (PQResultRows(result) == 1 && !PQgetisnull(result.get(), 0, 0))
+        status = PQgetvalue(result.get(), 0, 0);
+    } catch (const std::exception&) {
+      return std::string();
+    }
+    if (status != "in progress" || attempt == 40) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  }
 }
 
 std::string TqelDALConnectionPG::InitialDatabase() const {

@@ -117,13 +117,53 @@ class TqelDALConnectionPG : public TqelDALConnection {
   TStatementFault StatementFault(const std::exception& AFailure) const override;
   /// A session was open and the server ended it.
   bool SessionLost() const override;
+  /// Outside a transaction block the server commits every statement on its own (autocommit),
+  /// so a statement whose reply is lost may have been committed or not. A plain change
+  /// (skChange) therefore runs in a transaction block whose id is known before it runs: "begin"
+  /// and "select txid_current()" in one round trip, the statement, then "commit"
+  /// (StatementFinish). Nothing else is put in a block: statements that cannot run in one
+  /// (CREATE DATABASE, VACUUM, CREATE INDEX CONCURRENTLY, ALTER SYSTEM, a CALL that commits)
+  /// would fail there. A statement inside a block a statement of the caller began, not
+  /// TranStart, runs as it is.
+  void StatementStart(TqelDALStatementKind AKind) override;
+  /// Commits the block StatementStart began. A row of an open result that failed to arrive
+  /// failed the block: then EPQError (SQLSTATE 25P02) is raised and nothing is committed.
+  void StatementFinish(TqelDALStatementKind AKind) override;
+  /// Rolls back the block StatementStart began, while the session is there.
+  void StatementAbort(TqelDALStatementKind AKind) override;
+  /// For a statement StatementStart put in a block, the server's record of the block on the
+  /// new session (txid_status, asked for up to two seconds while it is "in progress"):
+  /// aborted, or lost before the statement was sent: soNotDone; committed while the commit's
+  /// reply was awaited: soDone (the statement's reply, its rows and count, had arrived);
+  /// committed earlier (the statement's own text committed, and what followed is not known),
+  /// in progress, or no answer: soUnknown. Another read runs once more; any other statement is
+  /// soUnknown, and one in a block the caller began loses that block: soWorkLost for a read.
+  TStatementOutcome LostStatementOutcome(TqelDALStatementKind AKind,
+                                         bool ASessionReplaced) override;
 
  private:
   /// A connection to the maintenance database, open.
   std::unique_ptr<TPQConnection> MaintenanceConnection() const;
 
+  /// The block StatementStart began: "begin" and the transaction id in one round trip.
+  std::string BeginTracked();
+  /// txid_status of the block StatementStart began, asked on the current session; empty
+  /// without an answer.
+  std::string TrackedStatus();
+
+  /// How far a statement of RunStatement in a block of its own has come.
+  enum class TTrack {
+    tNone,       ///< not in a block of its own
+    tBegin,      ///< the block is being begun: the statement was not sent
+    tStatement,  ///< the statement was sent
+    tCommit,     ///< its reply arrived; the commit was sent
+  };
+
   std::unique_ptr<TPQConnection> FPQ;
   std::unique_ptr<TqelDALQuery> Fq;
   bool FKeepConnection = false;
   unsigned FTranSession = 0;  ///< the session TranStart began the transaction in
+  TTrack FTrack = TTrack::tNone;
+  std::string FTrackXid;      ///< the id of the block StatementStart began
+  bool FBlockBefore = false;  ///< the statement began inside a block the caller began
 };

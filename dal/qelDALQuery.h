@@ -6,6 +6,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "foundation/qelExceptions.h"
@@ -18,6 +19,16 @@ class TqelDALQuery;
 
 /// Class reference of query classes; each back-end has one.
 using TqelDALQueryClass = TClassRef<TqelDALQuery>;
+
+/// What a statement may do, as its text tells (TqelDALQuery::StatementKind). A statement whose
+/// session the server ends while it runs is run once more only when it is known that nothing
+/// of it was committed (TqelDALConnection::RunStatement); the kind tells the back-end what it
+/// must find out for that. Ordered: a text of several statements has the greatest kind of them.
+enum class TqelDALStatementKind {
+  skRead,    ///< select, values, show, explain without analyze: changes nothing
+  skChange,  ///< insert, update, delete, merge, with: changes rows, commits nothing by itself
+  skOther,   ///< anything else (DDL, call, execute, commit, ...): may change data and commit
+};
 
 /// A query of a connection: wraps one platform dataset of the back-end, sets its SQL text, opens it
 /// for rows or executes it. Statements run through the connection's RunStatement, so lock conflicts
@@ -70,6 +81,8 @@ class TqelDALQuery : public TObject {
  protected:
   /// Runs the SQL text without a result.
   virtual void SQLExecute() = 0;
+  /// What Execute's SQL text may do. Base: StatementKind(SQL()), its first word.
+  virtual TqelDALStatementKind ExecuteKind() const;
   /// Has the database compile the SQL text without running it. Base: raises EqelDALQuery, for
   /// a back-end that offers no such step.
   virtual void SQLPrepare();
@@ -96,12 +109,24 @@ class TqelDALQuery : public TObject {
   virtual std::unique_ptr<TDataSet> DataSetCreate() = 0;
 
  public:
-  /// Opens the result (Active := true); database errors propagate.
+  /// What the statement ASQL may do, told by its first word, after blanks, comments ("--" to
+  /// the end of the line, "/* */" also nested) and opening parentheses: select, values and show
+  /// read, so does explain unless analyze follows it (which runs the statement); insert,
+  /// update, delete, merge and with (PostgreSQL allows a with that changes data) are skChange;
+  /// any other word, or none, is skOther. A function a select calls is not looked into.
+  static TqelDALStatementKind StatementKind(std::string_view ASQL);
+
+  /// Opens the result (Active := true); database errors propagate, and a failed open leaves no
+  /// result open. A statement that may change data (insert ... returning) runs as Execute's do
+  /// when the server ends the session meanwhile.
   void Open();
   /// Closes the result (Active := false). Rows not read yet are not fetched: the engine's cursor
   /// is closed, and a statement still producing rows is stopped where the back-end needs that.
   void Close();
-  /// Runs the SQL text as a statement without a result; database errors propagate.
+  /// Runs the SQL text as a statement without a result; database errors propagate. When the
+  /// server ends the session meanwhile, outside a transaction, the statement runs once more only
+  /// when nothing of it was committed; when that cannot be known, EqelDALOutcomeUnknown is
+  /// raised (see TqelDALConnection::RunStatement).
   void Execute();
   /// Moves to the next row of the open result (DataSet().Next()), fetching it when needed. A
   /// fetch that the connection's CancelStatement stopped raises EqelDALCancelled; other
@@ -121,8 +146,8 @@ class TqelDALQuery : public TObject {
  private:
   void CreateDataSet();
   /// @{
-  /// AStatement through the connection's RunStatement, or directly.
-  void Run(const std::function<void()>& AStatement);
+  /// AStatement, a statement of kind AKind, through the connection's RunStatement, or directly.
+  void Run(TqelDALStatementKind AKind, const std::function<void()>& AStatement);
   std::unique_ptr<TDataSet> FDataSet;
   std::weak_ptr<TqelDALConnection> FConnection;
   /// @}

@@ -1,5 +1,7 @@
 #include "dal/qelDALQueryFB.h"
 
+#include <algorithm>
+
 #include "platform/ibx/IBQuery.h"
 #include "platform/ibx/IBScript.h"
 
@@ -108,6 +110,30 @@ void TqelDALQueryFB_IB::SQLExecute() {
   FScript->SetScript(SQL());
   FScript->ValidateScript();
   FScript->ExecuteScript();
+}
+
+TqelDALStatementKind TqelDALQueryFB_IB::ExecuteKind() const {
+  std::vector<TIBScriptStatement> statements;
+  try {
+    statements = TIBScript::Parse(SQL(), FScript->Terminator());
+  } catch (const std::exception&) {
+    // The run refuses the text before any of it reaches the engine.
+    return TqelDALStatementKind::skOther;
+  }
+  TqelDALStatementKind kind = TqelDALStatementKind::skRead;
+  for (const TIBScriptStatement& s : statements) {
+    switch (s.Kind) {
+      case TIBScriptStatement::TKind::ksSQL:
+        kind = std::max(kind, StatementKind(s.Text));
+        break;
+      case TIBScriptStatement::TKind::ksCommit:
+      case TIBScriptStatement::TKind::ksRollback:
+        return TqelDALStatementKind::skOther;
+      default:
+        break;
+    }
+  }
+  return kind;
 }
 
 void TqelDALQueryFB_IB::SQLPrepare() {

@@ -59,6 +59,9 @@ class TqelDALQueryFB_IB : public TqelDALQueryFB {
   /// the text is one statement, run by the TIBQuery (ExecSQL: an open result is closed); its
   /// EIBError propagates.
   void SQLExecute() override;
+  /// The greatest kind of the script's statements; skOther when it holds a COMMIT or ROLLBACK
+  /// (which ends the transaction the statements before it ran in) or cannot be read.
+  TqelDALStatementKind ExecuteKind() const override;
   /// Prepares the statement on the dataset's database (starting its transaction when needed);
   /// the server's EIBError propagates.
   void SQLPrepare() override;

@@ -48,6 +48,20 @@ QEL_DECLARE_EXCEPTION(EqelDALLockConflict, EqelDALConnection);
 /// A running statement was stopped because CancelStatement asked for it; the connection stays
 /// open and usable. Wraps the engine's error.
 QEL_DECLARE_EXCEPTION(EqelDALCancelled, EqelDALConnection);
+/// The session of a statement that may have changed data ended before its outcome was known
+/// (the server restarted, the network was cut, an administrator ended the session), and the
+/// back-end cannot tell whether it was executed: it is not run again, since that could do its
+/// work twice. Wraps the engine's error; the next operation works on a new session.
+class EqelDALOutcomeUnknown : public EqelDALConnection {
+ public:
+  using EqelDALConnection::EqelDALConnection;
+  const char* ClassName() const noexcept override { return "EqelDALOutcomeUnknown"; }
+
+  /// The message RunStatement raises it with.
+  static constexpr const char* kText =
+      "Die Verbindung zur Datenbank ist während der Anweisung abgebrochen; ob die Anweisung "
+      "ausgeführt wurde, ist nicht bekannt";
+};
 /// A connection name that is not configured, or a failure while building a configured connection.
 QEL_DECLARE_EXCEPTION(EqelDALConnectionManager, EqelException);
 /// A query whose wrapped dataset is not of the class the query class expects.

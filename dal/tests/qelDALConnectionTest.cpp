@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <optional>
+#include <ostream>
 #include <thread>
 
 #include "dal/tests/qelDALTestConnectionSupport.h"
@@ -369,6 +371,140 @@ TEST_F(ConnectionTest, DatabaseServicesForwardToTheBackEnd) {
 // --- Factory ------------------------------------------------------------------------------
 
 // Runs in a fresh copy of the test program, where nothing is registered yet.
+// --- a session lost while a statement runs -------------------------------------------------
+
+// The failure of a statement whose session the server ended.
+QEL_DECLARE_EXCEPTION(ETestSessionLost, Exception);
+
+// A back-end whose statements' failures of class ETestSessionLost are lost sessions, and which
+// tells what became of such a statement as it is told to, logging its steps.
+class TqelDALLosingConnection : public TqelDALTestConnection {
+ public:
+  using TqelDALTestConnection::TqelDALTestConnection;
+  using TOutcome = TStatementOutcome;
+  // The answer of LostStatementOutcome; unset: the base's.
+  std::optional<TOutcome> Outcome;
+
+ protected:
+  TStatementFault StatementFault(const std::exception& AFailure) const override {
+    return dynamic_cast<const ETestSessionLost*>(&AFailure) ? TStatementFault::sfSessionLost
+                                                            : TStatementFault::sfOther;
+  }
+  void StatementStart(TqelDALStatementKind AKind) override {
+    TqelDALTestConnection::StatementStart(AKind);
+    Log.push_back("StatementStart");
+  }
+  void StatementFinish(TqelDALStatementKind AKind) override {
+    TqelDALTestConnection::StatementFinish(AKind);
+    Log.push_back("StatementFinish");
+  }
+  void StatementAbort(TqelDALStatementKind AKind) override {
+    TqelDALTestConnection::StatementAbort(AKind);
+    Log.push_back("StatementAbort");
+  }
+  TOutcome LostStatementOutcome(TqelDALStatementKind AKind, bool ASessionReplaced) override {
+    Log.push_back(ASessionReplaced ? "LostStatementOutcome(replaced)" : "LostStatementOutcome");
+    return Outcome ? *Outcome
+                   : TqelDALTestConnection::LostStatementOutcome(AKind, ASessionReplaced);
+  }
+};
+
+using TOutcome = TqelDALLosingConnection::TOutcome;
+
+struct TLostStatementCase {
+  const char* Name;
+  std::optional<TOutcome> Outcome;  // the back-end's answer; unset: the base's
+  TqelDALStatementKind Kind;
+  int Losses;          // runs that fail with a lost session before one succeeds
+  int Runs;            // runs of the statement
+  const char* Raises;  // class of the exception raised, "" when it succeeds
+};
+
+void PrintTo(const TLostStatementCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+class ConnectionLostStatementTest : public testing::TestWithParam<TLostStatementCase> {};
+
+TEST_P(ConnectionLostStatementTest, RunsAgainOnlyWhatDidNothing) {
+  const TLostStatementCase& c = GetParam();
+  auto conn = TqelDALConnection::Create<TqelDALLosingConnection>(nullptr);
+  conn->Outcome = c.Outcome;
+  conn->Log.clear();
+  int runs = 0;
+  std::string raised;
+  try {
+    conn->RunStatement(
+        [&] {
+          conn->Log.push_back("Statement");
+          if (++runs <= c.Losses) throw ETestSessionLost("Verbindung verloren");
+        },
+        c.Kind);
+  } catch (const EqelDALOutcomeUnknown& e) {
+    raised = e.ClassName();
+    EXPECT_EQ(e.Message(), EqelDALOutcomeUnknown::kText);
+    EXPECT_NE(dynamic_cast<const ETestSessionLost*>(e.InnerException()), nullptr);
+  } catch (const Exception& e) {
+    raised = e.ClassName();
+  }
+  EXPECT_EQ(runs, c.Runs);
+  EXPECT_EQ(raised, c.Raises);
+  // Each lost run: its steps, the new session, the question; a successful run finishes.
+  std::vector<std::string> expected;
+  for (int run = 1; run <= c.Runs; ++run) {
+    expected.insert(expected.end(), {"StatementStart", "Statement"});
+    if (run <= c.Losses)
+      expected.insert(expected.end(),
+                      {"StatementAbort", "Close", "Open", "LostStatementOutcome(replaced)"});
+    else
+      expected.push_back("StatementFinish");
+  }
+  EXPECT_EQ(conn->Log, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ConnectionLostStatementTest,
+    testing::Values(TLostStatementCase{"NotDoneRunsOnceMore", TOutcome::soNotDone,
+                                       TqelDALStatementKind::skChange, 1, 2, ""},
+                    TLostStatementCase{"NotDoneTwiceRaisesTheSecondFailure", TOutcome::soNotDone,
+                                       TqelDALStatementKind::skChange, 2, 2, "ETestSessionLost"},
+                    TLostStatementCase{"DoneSucceedsWithoutRunningAgain", TOutcome::soDone,
+                                       TqelDALStatementKind::skChange, 1, 1, ""},
+                    TLostStatementCase{"WorkLostRaisesTheFailure", TOutcome::soWorkLost,
+                                       TqelDALStatementKind::skRead, 1, 1, "ETestSessionLost"},
+                    TLostStatementCase{"UnknownRaisesOutcomeUnknown", TOutcome::soUnknown,
+                                       TqelDALStatementKind::skRead, 1, 1, "EqelDALOutcomeUnknown"},
+                    TLostStatementCase{"BaseRunsAReadOnceMore", std::nullopt,
+                                       TqelDALStatementKind::skRead, 1, 2, ""},
+                    TLostStatementCase{"BaseDoesNotKnowAChange", std::nullopt,
+                                       TqelDALStatementKind::skChange, 1, 1,
+                                       "EqelDALOutcomeUnknown"},
+                    TLostStatementCase{"BaseDoesNotKnowOtherStatements", std::nullopt,
+                                       TqelDALStatementKind::skOther, 1, 1,
+                                       "EqelDALOutcomeUnknown"},
+                    TLostStatementCase{"NoLossRunsOnce", std::nullopt,
+                                       TqelDALStatementKind::skOther, 0, 1, ""}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+// Inside a transaction nothing is asked and nothing runs again: the transaction is gone.
+TEST(ConnectionLostStatementInTransactionTest, RaisesTheFailureWithoutSteps) {
+  auto conn = TqelDALConnection::Create<TqelDALLosingConnection>(nullptr);
+  conn->Outcome = TOutcome::soNotDone;
+  ASSERT_TRUE(conn->TranStart());
+  conn->Log.clear();
+  int runs = 0;
+  EXPECT_THROW(conn->RunStatement(
+                   [&] {
+                     ++runs;
+                     throw ETestSessionLost("Verbindung verloren");
+                   },
+                   TqelDALStatementKind::skRead),
+               ETestSessionLost);
+  EXPECT_EQ(runs, 1);
+  EXPECT_TRUE(conn->Log.empty());
+  EXPECT_TRUE(conn->TranRollback(nullptr));
+}
+
 TEST(ConnectionFactoryDeathTest, LookupBeforeAnyRegistrationRaises) {
   GTEST_FLAG_SET(death_test_style, "threadsafe");
   EXPECT_EXIT(

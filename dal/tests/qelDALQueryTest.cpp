@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <ostream>
 
 #include "dal/tests/qelDALTestConnectionSupport.h"
 #include "platform/db/ClientDataSet.h"
@@ -76,6 +77,67 @@ TEST(QueryTest, SetParamsWithoutBackEndSupportRaises) {
   EXPECT_TRUE(query->Params().empty());
   EXPECT_TRUE(query->Executed().empty());
 }
+
+// --- what a statement may do -----------------------------------------------------------------
+
+struct TStatementKindCase {
+  const char* Name;
+  const char* SQL;
+  TqelDALStatementKind Kind;
+};
+
+void PrintTo(const TStatementKindCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name << ": " << ACase.SQL;
+}
+
+class QueryStatementKindTest : public testing::TestWithParam<TStatementKindCase> {};
+
+TEST_P(QueryStatementKindTest, IsToldByTheFirstWord) {
+  EXPECT_EQ(TqelDALQuery::StatementKind(GetParam().SQL), GetParam().Kind);
+}
+
+constexpr TqelDALStatementKind cRead = TqelDALStatementKind::skRead;
+constexpr TqelDALStatementKind cChange = TqelDALStatementKind::skChange;
+constexpr TqelDALStatementKind cOther = TqelDALStatementKind::skOther;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, QueryStatementKindTest,
+    testing::Values(
+        TStatementKindCase{"Select", "select * from t", cRead},
+        TStatementKindCase{"SelectInCapitals", "SELECT 1 FROM RDB$DATABASE", cRead},
+        TStatementKindCase{"SelectAfterBlanks", " \t\r\n  select 1", cRead},
+        TStatementKindCase{"SelectAfterLineComments", "-- a\n--b\nselect 1", cRead},
+        TStatementKindCase{"SelectAfterBlockComment", "/* insert */ select 1", cRead},
+        TStatementKindCase{"InsertAfterNestedComment",
+                           "/* /* */ select */ insert into t values (1)", cChange},
+        TStatementKindCase{"SelectInParentheses", "((select 1) union (select 2))", cRead},
+        TStatementKindCase{"Values", "values (1), (2)", cRead},
+        TStatementKindCase{"Show", "show lock_timeout", cRead},
+        TStatementKindCase{"Explain", "explain select * from t", cRead},
+        TStatementKindCase{"ExplainWithOptions", "explain (costs off, format json) select 1",
+                           cRead},
+        TStatementKindCase{"ExplainVerbose", "EXPLAIN VERBOSE delete from t", cRead},
+        TStatementKindCase{"ExplainAnalyze", "explain analyze delete from t", cOther},
+        TStatementKindCase{"ExplainAnalyzeAsOption", "explain (verbose, analyse) delete from t",
+                           cOther},
+        TStatementKindCase{"Insert", "insert into t values (1)", cChange},
+        TStatementKindCase{"InsertReturning", "insert into t values (1) returning id", cChange},
+        TStatementKindCase{"Update", "Update t set v = 1", cChange},
+        TStatementKindCase{"UpdateOrInsert", "update or insert into t values (1)", cChange},
+        TStatementKindCase{"Delete", "delete from t", cChange},
+        TStatementKindCase{"Merge", "merge into t using u on t.id = u.id when matched then delete",
+                           cChange},
+        TStatementKindCase{"With", "with d as (delete from t returning *) select * from d",
+                           cChange},
+        TStatementKindCase{"Create", "create table t (v int)", cOther},
+        TStatementKindCase{"Call", "call p()", cOther},
+        TStatementKindCase{"ExecuteProcedure", "execute procedure p", cOther},
+        TStatementKindCase{"Commit", "commit", cOther},
+        TStatementKindCase{"SelectedWordOnly", "selection", cOther},
+        TStatementKindCase{"Empty", "", cOther},
+        TStatementKindCase{"CommentOnly", "-- select", cOther},
+        TStatementKindCase{"UnterminatedComment", "/* select 1", cOther}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 class QueryFileTest : public testing::Test {
  protected:

@@ -3,9 +3,11 @@
 // the embedded engine (two attachments in this process) and, as qelDALFBOverTCP.Session, on
 // the private server.
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <ostream>
 #include <string>
+#include <thread>
 
 #include "dal/tests/qelDALFBTestFixture.h"
 
@@ -148,6 +150,101 @@ TEST_F(FBSessionTest, ALostSessionInsideATransactionLosesTheTransactionOnly) {
     EXPECT_EQ(CommittedName(), "original");
   }
 }
+
+// --- a session that ends while a statement runs --------------------------------------------
+
+struct TFBLostStatementCase {
+  const char* Name;
+  const char* Script;  // its last statement waits for row 1 of T, which user B holds
+  bool Unknown;        // raises EqelDALOutcomeUnknown; otherwise succeeds
+  int Rows;            // rows in W afterwards
+  const char* NameAfter;
+};
+
+void PrintTo(const TFBLostStatementCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name << ": " << ACase.Script;
+}
+
+// The table W has no key, so a row written twice shows.
+class FBLostStatementTest : public FBSessionTest,
+                            public testing::WithParamInterface<TFBLostStatementCase> {
+ protected:
+  void SetUp() override {
+    FBSessionTest::SetUp();
+    if (IsSkipped()) return;
+    Exec("create table W (V integer);");
+    ASSERT_TRUE(Connection->TranStart());
+    ASSERT_TRUE(Connection->TranCommit());
+  }
+};
+
+// Outside TranStart the statements run in a transaction nothing commits but TranStart and
+// Close: a statement whose session ends has committed nothing and runs once more, unless the
+// script committed on the way.
+TEST_P(FBLostStatementTest, RunsAgainOnlyWhatDidNothing) {
+  const TFBLostStatementCase& c = GetParam();
+  const std::string id = Value("select current_connection from rdb$database").AsString();
+  auto b = Second();
+  ASSERT_TRUE(b->TranStart());
+  ExecSQL(*b, "update T set NAME = 'by B' where ID = 1;");
+  // While A's update waits for the row, the server ends A's session; then B lets the row go.
+  std::thread administrator([&] {
+    auto admin = Second();
+    for (int i = 0; i < 1000; ++i) {
+      admin->TranStart();
+      const int waiting = SelectValue(*admin,
+                                      "select count(*) from mon$statements "
+                                      "where mon$attachment_id = " +
+                                          id +
+                                          " and mon$state = 1 "
+                                          "and mon$sql_text starting with 'update'")
+                              .AsInteger();
+      admin->TranCommit();
+      if (waiting > 0) break;
+      usleep(10000);
+    }
+    admin->TranStart();
+    ExecSQL(*admin, "delete from mon$attachments where mon$attachment_id = " + id);
+    admin->TranCommit();
+    b->TranRollback(nullptr);
+  });
+  try {
+    Exec(c.Script);
+    EXPECT_FALSE(c.Unknown) << "succeeded";
+  } catch (const EqelDALOutcomeUnknown& e) {
+    EXPECT_TRUE(c.Unknown) << e.Message();
+    EXPECT_EQ(e.Message(), EqelDALOutcomeUnknown::kText);
+    EXPECT_NE(dynamic_cast<const EIBError*>(e.InnerException()), nullptr);
+  } catch (const std::exception& e) {
+    ADD_FAILURE() << e.what();
+  }
+  administrator.join();
+  // The connection goes on in a new session; what it did is committed now.
+  EXPECT_NE(Value("select current_connection from rdb$database").AsString(), id);
+  ASSERT_TRUE(Connection->TranStart());
+  ASSERT_TRUE(Connection->TranCommit());
+  auto reader = Second();
+  EXPECT_EQ(SelectValue(*reader, "select count(*) from W").AsInteger(), c.Rows);
+  EXPECT_EQ(SelectValue(*reader, "select NAME from T where ID = 1").AsString(), c.NameAfter);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FBLostStatementTest,
+    testing::Values(TFBLostStatementCase{"NothingCommitted",
+                                         "insert into W values (1);\n"
+                                         "update T set NAME = 'by A' where ID = 1;",
+                                         false, 1, "by A"},
+                    TFBLostStatementCase{"CommitInTheScript",
+                                         "insert into W values (1);\n"
+                                         "commit;\n"
+                                         "update T set NAME = 'by A' where ID = 1;",
+                                         true, 1, "original"},
+                    TFBLostStatementCase{"DDLInTheScript",
+                                         "insert into W values (1);\n"
+                                         "create table X (I integer);\n"
+                                         "update T set NAME = 'by A' where ID = 1;",
+                                         true, 1, "original"}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 // Work done outside TranStart waits in the automatically started transaction until something
 // commits it. When the session ends before that, the work is gone: the next statement reports

@@ -271,8 +271,9 @@ TEST_F(PGQuery, OpenOfACommandIsRefused) {
   q->SetSQL("insert into t values (1)");
   EXPECT_THROW(q->Open(), EPQError);
   EXPECT_FALSE(q->Active());
-  // The connection is free for the next command.
-  EXPECT_EQ(Value("select count(*) from t").AsInteger(), 1);
+  // The connection is free for the next command. The insert ran in a transaction of its own
+  // (it may change data), which the refusal rolled back: nothing is written.
+  EXPECT_EQ(Value("select count(*) from t").AsInteger(), 0);
 }
 
 TEST_F(PGQuery, ExecuteRunsSeveralStatements) {

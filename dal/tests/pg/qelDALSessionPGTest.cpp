@@ -1,10 +1,13 @@
 // Two users on one PostgreSQL database: a row another user's open transaction holds is waited
-// for at most LockTimeout seconds, and a session the server ended comes back.
+// for at most LockTimeout seconds, and a session the server ended comes back; a statement whose
+// session ended while it ran is run once more only when it did nothing.
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <ostream>
 #include <string>
 
+#include "dal/tests/pg/qelDALPGTestProxy.h"
 #include "dal/tests/pg/qelDALPGTestServer.h"
 
 namespace {
@@ -21,16 +24,24 @@ class PGSessionTest : public PGConnectionTest {
   }
   // The server ends user A's session, as an administrator would, and the session is gone
   // before this returns.
-  void EndSessionOfA() {
-    const std::string pid = Value("select pg_backend_pid()").AsString();
+  void EndSessionOfA() { EndSession(*Connection); }
+  // The same for the session of AConnection.
+  void EndSession(TqelDALConnection& AConnection) {
+    const std::string pid = Value(AConnection, "select pg_backend_pid()").AsString();
     auto admin = SecondConnection();
     ASSERT_TRUE(Value(*admin, "select pg_terminate_backend(" + pid + ")").AsBoolean());
+    WaitForSessionEnd(pid);
+  }
+  // Waits until the server's session of the process APid is gone.
+  void WaitForSessionEnd(const std::string& APid) {
+    auto admin = SecondConnection();
     for (int i = 0; i < 200; ++i) {
-      if (Value(*admin, "select count(*) from pg_stat_activity where pid = " + pid).AsInteger() ==
+      if (Value(*admin, "select count(*) from pg_stat_activity where pid = " + APid).AsInteger() ==
           0)
         return;
       usleep(20000);
     }
+    ADD_FAILURE() << "the session of process " << APid << " did not end";
   }
   // The name of row 1 as another session reads it (committed data only).
   std::string CommittedName() {
@@ -150,5 +161,129 @@ TEST_F(PGSessionTest, AClosedConnectionIsNotOpenedAgain) {
   EXPECT_THROW(Value("select 1"), EPQError);
   EXPECT_FALSE(Connection->PQConnection().Connected());
 }
+
+// --- a session that ends while a statement runs --------------------------------------------
+
+// Where the session of the statement ends.
+enum class TLoss {
+  lIdle,            // before the statement: the server ends it (from another session)
+  lStatementReply,  // the reply to the statement is cut, at the client's side and the server's
+  lNetworkCut,      // that reply is cut, and the server's session stays (it has not noticed)
+  lCommitReply,     // the reply to the commit of the statement's transaction is cut
+  lByItself,        // the statement's own text ends its session, after committing
+};
+
+struct TLostStatementCase {
+  const char* Name;
+  TLoss Loss;
+  const char* CutTag;  // the reply cut: its CommandComplete tag
+  bool Open;           // opened for its rows rather than executed
+  const char* SQL;
+  bool Unknown;  // raises EqelDALOutcomeUnknown; otherwise succeeds (an Open reading v = 1)
+  int Rows;      // rows in w afterwards
+};
+
+void PrintTo(const TLostStatementCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name << ": " << ACase.SQL;
+}
+
+constexpr const char* cInsertCommitEnd =
+    "insert into w values (1); commit; "
+    "select case when (select count(*) from w) = 1 then pg_terminate_backend(pg_backend_pid()) "
+    "end";
+
+// User A's connection reaches the server through a proxy that can lose a reply; the table w
+// has no key, so a row written twice shows.
+class PGLostStatementTest : public PGSessionTest,
+                            public testing::WithParamInterface<TLostStatementCase> {
+ protected:
+  void SetUp() override {
+    PGSessionTest::SetUp();
+    if (IsSkipped()) return;
+    Exec(
+        "create table w (v int);"
+        "create procedure insert_commit_end() language plpgsql as $$ begin "
+        "insert into w values (1); commit; "
+        "if (select count(*) from w) = 1 then perform pg_terminate_backend(pg_backend_pid()); "
+        "end if; end $$");
+    Proxy = std::make_unique<TPGTestProxy>(Folder);
+    A = NewPGConnection(Proxy->Folder(), DatabaseName);
+    A->Open();
+  }
+  void TearDown() override {
+    A.reset();
+    Proxy.reset();
+    PGSessionTest::TearDown();
+  }
+  std::unique_ptr<TPGTestProxy> Proxy;
+  std::unique_ptr<TqelDALConnectionPG> A;
+};
+
+TEST_P(PGLostStatementTest, RunsAgainOnlyWhatDidNothing) {
+  const TLostStatementCase& c = GetParam();
+  const std::string pid = Value(*A, "select pg_backend_pid()").AsString();
+  if (c.Loss == TLoss::lIdle) EndSession(*A);
+  if (c.Loss == TLoss::lStatementReply || c.Loss == TLoss::lNetworkCut ||
+      c.Loss == TLoss::lCommitReply)
+    Proxy->CutAt(c.CutTag, c.Loss == TLoss::lNetworkCut);
+  std::unique_ptr<TqelDALQuery> q = A->DAOQueryCreate();
+  q->SetSQL(c.SQL);
+  try {
+    if (c.Open)
+      q->Open();
+    else
+      q->Execute();
+    EXPECT_FALSE(c.Unknown) << "succeeded";
+    if (c.Open) {
+      ASSERT_TRUE(q->Active());
+      EXPECT_EQ(q->DataSet().Fields()[0]->AsInteger(), 1);
+    } else if (c.Rows == 1) {
+      EXPECT_EQ(q->RowsAffected(), 1);
+    }
+  } catch (const EqelDALOutcomeUnknown& e) {
+    EXPECT_TRUE(c.Unknown) << e.Message();
+    EXPECT_EQ(e.Message(), EqelDALOutcomeUnknown::kText);
+    EXPECT_NE(dynamic_cast<const EPQError*>(e.InnerException()), nullptr);
+  }
+  const bool cut = c.Loss != TLoss::lIdle && c.Loss != TLoss::lByItself;
+  EXPECT_EQ(Proxy->Cuts(), cut ? 1 : 0);
+  if (c.Loss == TLoss::lNetworkCut) {
+    // The server notices the cut: the session's open work is undone.
+    Proxy->CloseKeptServers();
+    WaitForSessionEnd(pid);
+  }
+  EXPECT_EQ(Value("select count(*) from w").AsInteger(), c.Rows);
+  // The connection goes on in a new session.
+  EXPECT_NE(Value(*A, "select pg_backend_pid()").AsString(), pid);
+  EXPECT_EQ(Value(*A, "select count(*) from w").AsInteger(), c.Rows);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PGLostStatementTest,
+    testing::Values(TLostStatementCase{"ReadReplyLost", TLoss::lStatementReply, "SELECT 1", false,
+                                       "select count(*) from w", false, 0},
+                    TLostStatementCase{"ChangeLostBeforeItRan", TLoss::lIdle, "", false,
+                                       "insert into w values (1)", false, 1},
+                    TLostStatementCase{"InsertReturningLostBeforeItRan", TLoss::lIdle, "", true,
+                                       "insert into w values (1) returning v", false, 1},
+                    TLostStatementCase{"ChangeReplyLost", TLoss::lStatementReply, "INSERT 0 1",
+                                       false, "insert into w values (1)", false, 1},
+                    TLostStatementCase{"InsertReturningReplyLost", TLoss::lStatementReply,
+                                       "INSERT 0 1", true, "insert into w values (1) returning v",
+                                       false, 1},
+                    TLostStatementCase{"CommitReplyLost", TLoss::lCommitReply, "COMMIT", false,
+                                       "insert into w values (1)", false, 1},
+                    TLostStatementCase{"InsertReturningCommitReplyLost", TLoss::lCommitReply,
+                                       "COMMIT", true, "insert into w values (1) returning v",
+                                       false, 1},
+                    TLostStatementCase{"ChangeReplyLostServerStillThere", TLoss::lNetworkCut,
+                                       "INSERT 0 1", false, "insert into w values (1)", true, 0},
+                    TLostStatementCase{"TextCommitsThenEndsItsSession", TLoss::lByItself, "", false,
+                                       cInsertCommitEnd, true, 1},
+                    TLostStatementCase{"ProcedureCommitsThenEndsItsSession", TLoss::lByItself, "",
+                                       false, "call insert_commit_end()", true, 1},
+                    TLostStatementCase{"DDLReplyLost", TLoss::lStatementReply, "CREATE TABLE",
+                                       false, "create table x (i int)", true, 0}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
