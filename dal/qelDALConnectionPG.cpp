@@ -1,7 +1,5 @@
 #include "dal/qelDALConnectionPG.h"
 
-#include <libpq-fe.h>
-
 #include <algorithm>
 #include <charconv>
 #include <chrono>
@@ -146,11 +144,7 @@ TqelDALConnection::TStatementOutcome TqelDALConnectionPG::LostStatementOutcome(
 }
 
 std::string TqelDALConnectionPG::BeginTracked() {
-  TPQConnection::TRunning running(*FPQ);
-  TPQResult result(PQexec(FPQ->Handle(), "begin; select txid_current()"));
-  if (!result || PQresultStatus(result.get()) != PGRES_TUPLES_OK || PQntuples(result.get()) != 1)
-    FPQ->RaiseResultError(result.get(), "PostgreSQL Execute");
-  return PQgetvalue(result.get(), 0, 0);
+  return FPQ->ExecuteValue("begin; select txid_current()").value_or(std::string());
 }
 
 std::string TqelDALConnectionPG::TrackedStatus() {
@@ -159,9 +153,8 @@ std::string TqelDALConnectionPG::TrackedStatus() {
   for (int attempt = 0;; ++attempt) {
     std::string status;
     try {
-      TPQResult result = FPQ->ExecuteParams("select txid_status($1::bigint)", {FTrackXid});
-      if (PQResultRows(result) == 1 && !PQgetisnull(result.get(), 0, 0))
-        status = PQgetvalue(result.get(), 0, 0);
+      status = PQResultValue(FPQ->ExecuteParams("select txid_status($1::bigint)", {FTrackXid}))
+                   .value_or(std::string());
     } catch (const std::exception&) {
       return std::string();
     }

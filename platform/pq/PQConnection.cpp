@@ -80,6 +80,14 @@ int PQResultRows(const TPQResult& AResult) {
   return AResult ? PQntuples(AResult.get()) : 0;
 }
 
+std::optional<std::string> PQResultValue(const TPQResult& AResult) {
+  if (PQResultRows(AResult) == 0 || PQnfields(AResult.get()) == 0 ||
+      PQgetisnull(AResult.get(), 0, 0))
+    return std::nullopt;
+  return std::string(PQgetvalue(AResult.get(), 0, 0),
+                     static_cast<size_t>(PQgetlength(AResult.get(), 0, 0)));
+}
+
 void TPQConnection::Open() {
   if (Connected()) return;
   if (FHandle) Close();  // a lost session
@@ -223,6 +231,16 @@ void TPQConnection::RaiseResultError(const pg_result* AResult, const std::string
 }
 
 long TPQConnection::Execute(const std::string& ASQL) {
+  return RunText(ASQL, nullptr);
+}
+
+std::optional<std::string> TPQConnection::ExecuteValue(const std::string& ASQL) {
+  std::optional<std::string> value;
+  RunText(ASQL, &value);
+  return value;
+}
+
+long TPQConnection::RunText(const std::string& ASQL, std::optional<std::string>* AValue) {
   CheckText(ASQL);
   CheckActive();
   Claim(nullptr);
@@ -237,6 +255,7 @@ long TPQConnection::Execute(const std::string& ASQL) {
     if (status == PGRES_COMMAND_OK || status == PGRES_TUPLES_OK) {
       const char* tuples = PQcmdTuples(raw);
       affected = *tuples ? std::atol(tuples) : -1;
+      if (AValue) *AValue = PQResultValue(result);
     } else if (status == PGRES_EMPTY_QUERY) {
       affected = -1;
     } else if (!failed) {

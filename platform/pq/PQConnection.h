@@ -15,6 +15,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -109,6 +110,9 @@ class TPQConnection : public TObject {
   /// the last statement changed (-1 when it reports none). Raises EPQError for the server's
   /// errors, for a text holding a NUL character and when not connected.
   long Execute(const std::string& ASQL);
+  /// As Execute, and returns the first value of the last statement's first row; nothing for a
+  /// null or no row.
+  std::optional<std::string> ExecuteValue(const std::string& ASQL);
   /// Runs one statement with text parameters ($1, $2, ...) and returns its whole result; raises
   /// as Execute.
   TPQResult ExecuteParams(const std::string& ASQL, const std::vector<std::string>& AParams);
@@ -156,6 +160,8 @@ class TPQConnection : public TObject {
   [[noreturn]] void RaiseResultError(const pg_result* AResult, const std::string& AContext);
   /// Raises EPQError for a text the server would cut at a NUL character.
   static void CheckText(const std::string& ASQL);
+  /// Execute's work; AValue, when given, receives ExecuteValue's value.
+  long RunText(const std::string& ASQL, std::optional<std::string>* AValue);
 
  private:
   void SessionLost();
@@ -178,6 +184,8 @@ class TPQConnection : public TObject {
 
 /// The number of rows of a result.
 int PQResultRows(const TPQResult& AResult);
+/// The first value of a result's first row; nothing for a null, no row or no result.
+std::optional<std::string> PQResultValue(const TPQResult& AResult);
 
 /// A literal of AText as an identifier: in double quotes, quotes doubled.
 std::string PQQuoteIdentifier(const std::string& AText);
