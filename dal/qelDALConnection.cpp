@@ -255,6 +255,10 @@ bool TqelDALConnection::BindsValue(const Variant&) const {
   return false;
 }
 
+std::string TqelDALConnection::ParamMarker(int) const {
+  return "?";
+}
+
 std::string TqelDALConnection::CVToString(const Variant& a_vValue) {
   switch (a_vValue.VarType()) {
     case varEmpty:

@@ -188,6 +188,9 @@ class TqelDALConnection : public TObject {
   /// "?" marker (TqelDALQuery::SetParams) instead of as its literal: a back-end binds what its
   /// literals cannot carry whole. The trace shows the literal either way. Base: false.
   virtual bool BindsValue(const Variant& AValue) const;
+  /// The marker of the bound value at position AIndex (from 0) in a statement's text, as the
+  /// back-end's queries read it (TqelDALQuery::SetParams). Base: "?".
+  virtual std::string ParamMarker(int AIndex) const;
   /// The SQL literal of a value in this back-end's dialect; raises the variant's
   /// conversion errors for values that have no literal (arrays).
   virtual std::string CVToString(const Variant& a_vValue);

@@ -112,7 +112,7 @@ std::string TqelDataObject::BoundSQL(const std::string& ASQL, std::vector<Varian
     const TBoundValue& bound = FBoundValues.at(std::stoul(ASQL.substr(open + 1, close - open - 1)));
     out.append(ASQL, from, open - from);
     if (AParams) {
-      out += '?';
+      out += FConnection->ParamMarker(static_cast<int>(AParams->size()));
       AParams->push_back(bound.Value);
     } else {
       out += bound.Literal;
