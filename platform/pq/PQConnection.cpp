@@ -4,11 +4,26 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
 
 namespace {
 
 // The fields of a server error without the statement text: a statement may hold what must not
 // appear in a message (a value, a password of CREATE ROLE).
+// The position of the bound value a failure names ("... parameter $2" in the context of a value
+// the server could not read); 0 when none. Only the position: the context may quote the value.
+int ParameterPosition(const pg_result* AResult) {
+  const char* context = PQresultErrorField(AResult, PG_DIAG_CONTEXT);
+  if (!context) return 0;
+  const std::string_view text(context);
+  const size_t at = text.find("parameter $");
+  if (at == std::string_view::npos) return 0;
+  int position = 0;
+  for (size_t i = at + 11; i < text.size() && text[i] >= '0' && text[i] <= '9'; ++i)
+    position = position * 10 + (text[i] - '0');
+  return position;
+}
+
 std::string ResultMessage(const pg_result* AResult) {
   const char* primary = PQresultErrorField(AResult, PG_DIAG_MESSAGE_PRIMARY);
   if (!primary) {
@@ -17,6 +32,8 @@ std::string ResultMessage(const pg_result* AResult) {
     return text;
   }
   std::string text = primary;
+  if (const int position = ParameterPosition(AResult); position > 0)
+    text = "Parameter " + std::to_string(position) + ": " + text;
   if (const char* detail = PQresultErrorField(AResult, PG_DIAG_MESSAGE_DETAIL))
     text += std::string(" (") + detail + ")";
   return text;
@@ -231,16 +248,35 @@ void TPQConnection::RaiseResultError(const pg_result* AResult, const std::string
 }
 
 long TPQConnection::Execute(const std::string& ASQL) {
-  return RunText(ASQL, nullptr);
+  return RunText(ASQL, {}, nullptr);
+}
+
+long TPQConnection::Execute(const std::string& ASQL, const TPQValues& AValues) {
+  return RunText(ASQL, AValues, nullptr);
 }
 
 std::optional<std::string> TPQConnection::ExecuteValue(const std::string& ASQL) {
   std::optional<std::string> value;
-  RunText(ASQL, &value);
+  RunText(ASQL, {}, &value);
   return value;
 }
 
-long TPQConnection::RunText(const std::string& ASQL, std::optional<std::string>* AValue) {
+void TPQConnection::Send(const std::string& ASQL, const TPQValues& AValues,
+                         const std::string& AContext) {
+  CheckText(ASQL);
+  CheckActive();
+  // Only the extended protocol carries values, and only one statement at a time; a text
+  // without values keeps the simple protocol, so scripts of several statements still run.
+  const int sent = AValues.empty()
+                       ? PQsendQuery(FHandle, ASQL.c_str())
+                       : PQsendQueryParams(FHandle, ASQL.c_str(), static_cast<int>(AValues.size()),
+                                           nullptr, AValues.data(), nullptr, nullptr, 0);
+  if (!sent) RaiseResultError(nullptr, AContext);
+  ++FRoundTrips;
+}
+
+long TPQConnection::RunText(const std::string& ASQL, const TPQValues& AValues,
+                            std::optional<std::string>* AValue) {
   CheckText(ASQL);
   CheckActive();
   Claim(nullptr);
@@ -248,7 +284,7 @@ long TPQConnection::RunText(const std::string& ASQL, std::optional<std::string>*
   TPQResult failed;
   long affected = -1;
   TRunning running(*this);
-  if (!PQsendQuery(FHandle, ASQL.c_str())) RaiseResultError(nullptr, "PostgreSQL Execute");
+  Send(ASQL, AValues, "PostgreSQL Execute");
   while (pg_result* raw = PQgetResult(FHandle)) {
     TPQResult result(raw);
     ExecStatusType status = PQresultStatus(raw);
@@ -267,6 +303,17 @@ long TPQConnection::RunText(const std::string& ASQL, std::optional<std::string>*
   return affected;
 }
 
+void TPQConnection::PrepareUnnamed(const std::string& ASQL) {
+  CheckText(ASQL);
+  CheckActive();
+  Claim(nullptr);
+  TRunning running(*this);
+  ++FRoundTrips;
+  TPQResult result(PQprepare(FHandle, "", ASQL.c_str(), 0, nullptr));
+  if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
+    RaiseResultError(result.get(), "PostgreSQL Prepare");
+}
+
 TPQResult TPQConnection::ExecuteParams(const std::string& ASQL,
                                        const std::vector<std::string>& AParams) {
   CheckText(ASQL);
@@ -276,6 +323,7 @@ TPQResult TPQConnection::ExecuteParams(const std::string& ASQL,
   std::vector<const char*> values;
   for (const std::string& p : AParams) values.push_back(p.c_str());
   TRunning running(*this);
+  ++FRoundTrips;
   TPQResult result(PQexecParams(FHandle, ASQL.c_str(), static_cast<int>(values.size()), nullptr,
                                 values.data(), nullptr, nullptr, 0));
   ExecStatusType status = result ? PQresultStatus(result.get()) : PGRES_FATAL_ERROR;

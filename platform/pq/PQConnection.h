@@ -49,6 +49,14 @@ struct TPQResultDeleter {
 /// An owned result of the client library.
 using TPQResult = std::unique_ptr<pg_result, TPQResultDeleter>;
 
+/// The values of a statement's markers $1, $2, ... in the text form the server reads for the
+/// column's type (each NUL-terminated; a null pointer is a null), borrowed for the call. Sent
+/// with the statement as an unnamed statement of the extended protocol: nothing of it stays on
+/// the server, so a connection pooler in transaction mode may hand the next statement to
+/// another session. Every value's type is left to the server, which infers it from where its
+/// marker stands, as it does for a quoted literal.
+using TPQValues = std::vector<const char*>;
+
 /// A session with a PostgreSQL server over libpq: connect settings, the live session, its
 /// transaction state and cancellation.
 class TPQConnection : public TObject {
@@ -110,12 +118,22 @@ class TPQConnection : public TObject {
   /// the last statement changed (-1 when it reports none). Raises EPQError for the server's
   /// errors, for a text holding a NUL character and when not connected.
   long Execute(const std::string& ASQL);
+  /// Runs one statement with the values AValues bound to its markers (none: as Execute, several
+  /// statements allowed); returns the rows it changed. The server refuses a number of values
+  /// other than the statement's markers (SQLSTATE 08P01, the session stays) and a value its
+  /// parameter cannot take; both raise EPQError in the server's words, the latter naming the
+  /// parameter's position when the server does.
+  long Execute(const std::string& ASQL, const TPQValues& AValues);
   /// As Execute, and returns the first value of the last statement's first row; nothing for a
   /// null or no row.
   std::optional<std::string> ExecuteValue(const std::string& ASQL);
   /// Runs one statement with text parameters ($1, $2, ...) and returns its whole result; raises
   /// as Execute.
   TPQResult ExecuteParams(const std::string& ASQL, const std::vector<std::string>& AParams);
+
+  /// Has the server parse and plan ASQL as the unnamed statement without running it (its
+  /// markers' types inferred); raises as Execute.
+  void PrepareUnnamed(const std::string& ASQL);
 
   /// Asks the server to stop the command that runs on this session now; called from any
   /// thread. Nothing happens when no command runs. The interrupted call raises EPQError with
@@ -161,7 +179,15 @@ class TPQConnection : public TObject {
   /// Raises EPQError for a text the server would cut at a NUL character.
   static void CheckText(const std::string& ASQL);
   /// Execute's work; AValue, when given, receives ExecuteValue's value.
-  long RunText(const std::string& ASQL, std::optional<std::string>* AValue);
+  long RunText(const std::string& ASQL, const TPQValues& AValues,
+               std::optional<std::string>* AValue);
+  /// Sends ASQL with AValues bound (none: as a plain text, which may hold several statements)
+  /// for its results to be read with PQgetResult; raises EPQError, AContext starting the
+  /// message, when the client library cannot send it. The caller has claimed the connection.
+  void Send(const std::string& ASQL, const TPQValues& AValues, const std::string& AContext);
+  /// The requests this component sent that wait for the server's reply (statements, prepares;
+  /// connects and cancel requests aside), over all sessions: one round trip each.
+  unsigned long RoundTrips() const { return FRoundTrips; }
 
  private:
   void SessionLost();
@@ -178,6 +204,7 @@ class TPQConnection : public TObject {
   int FConnectTimeout = 0;
   int FLockTimeout = 0;
   unsigned FSessionCount = 0;
+  unsigned long FRoundTrips = 0;
   std::vector<TPQClient*> FClients;
   TPQClient* FReader = nullptr;
 };

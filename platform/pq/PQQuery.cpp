@@ -4,6 +4,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 
@@ -254,6 +255,116 @@ std::string DecodeBytea(const TColumn& AColumn, std::string_view AText) {
   return bytes;
 }
 
+[[noreturn]] void BadParam(size_t AIndex, const std::string& AText) {
+  throw EPQError("Parameter " + std::to_string(AIndex + 1) + ": " + AText);
+}
+
+std::string FloatText(double AValue) {
+  // The float types' (and numeric's) own words; no number text stands for these.
+  if (std::isnan(AValue)) return "NaN";
+  if (std::isinf(AValue)) return AValue > 0 ? "Infinity" : "-Infinity";
+  char buf[64];
+  auto res = std::to_chars(buf, buf + sizeof buf, AValue);
+  return std::string(buf, res.ptr);
+}
+
+// The exact decimal of ten-thousandths, trailing zeros of the fraction dropped.
+std::string CurrencyText(Currency AValue) {
+  const bool negative = AValue.Scaled < 0;
+  // Unsigned, so that the most negative value has a magnitude too.
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(AValue.Scaled) : static_cast<uint64_t>(AValue.Scaled);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+  uint64_t fraction = magnitude % 10000;
+  if (fraction == 0) return text;
+  char buf[8];
+  std::snprintf(buf, sizeof buf, ".%04u", static_cast<unsigned>(fraction));
+  text += buf;
+  while (text.back() == '0') text.pop_back();
+  return text;
+}
+
+// "yyyy-mm-dd hh:mm:ss.ffffff"; the time of day counts away from zero before day 0, as the
+// platform's values do. A value that rounds to the next midnight keeps the last microsecond
+// of its own day, since the date is written apart from the time.
+std::string DateTimeText(size_t AIndex, double AValue) {
+  if (!IsDateTimeInRange(AValue)) {
+    try {
+      CheckDateTimeRange(AValue);
+    } catch (const std::exception& e) {
+      BadParam(AIndex, e.what());
+    }
+  }
+  int y = 0, m = 0, d = 0;
+  DecodeDate(AValue, y, m, d);
+  constexpr int64_t microPerDay = 86400LL * 1000000;
+  const double day = std::fabs(AValue - std::trunc(AValue));
+  const int64_t micro =
+      std::min<int64_t>(std::llround(day * static_cast<double>(microPerDay)), microPerDay - 1);
+  const int64_t seconds = micro / 1000000;
+  char buf[48];
+  std::snprintf(buf, sizeof buf, "%04d-%02d-%02d %02d:%02d:%02d.%06d", y, m, d,
+                static_cast<int>(seconds / 3600), static_cast<int>(seconds / 60 % 60),
+                static_cast<int>(seconds % 60), static_cast<int>(micro % 1000000));
+  return buf;
+}
+
+// The texts of bound values: a text value is borrowed from its variant (a long text is not
+// copied), the others are made here.
+struct TBoundTexts {
+  std::vector<std::string> Made;
+  TPQValues Values;
+};
+
+TBoundTexts BoundTexts(const std::vector<Variant>& AParams) {
+  TBoundTexts bound;
+  // Sized once: the values point into these strings.
+  bound.Made.resize(AParams.size());
+  bound.Values.resize(AParams.size(), nullptr);
+  for (size_t i = 0; i < AParams.size(); ++i) {
+    const Variant& v = AParams[i];
+    std::string& made = bound.Made[i];
+    if (v.IsNull() || v.IsEmpty()) continue;
+    if (const std::string* text = v.TextPtr(); text && v.IsString()) {
+      // libpq sends a value up to its first NUL, and no text type of the server holds one.
+      if (text->find('\0') != std::string::npos)
+        BadParam(i, "der Text enthält ein NUL-Zeichen; der Server würde ihn dort abschneiden");
+      bound.Values[i] = text->c_str();
+      continue;
+    }
+    switch (v.VarType()) {
+      case varBoolean:
+        // Read as true / false by a boolean column, as the number by an integer column.
+        made = v.AsBoolean() ? "1" : "0";
+        break;
+      case varSmallint:
+      case varInteger:
+      case varShortInt:
+      case varByte:
+      case varWord:
+      case varLongWord:
+      case varInt64:
+        made = std::to_string(v.AsInt64());
+        break;
+      case varSingle:
+      case varDouble:
+        made = FloatText(v.AsFloat());
+        break;
+      case varCurrency:
+        made = CurrencyText(v.AsCurrency());
+        break;
+      case varDate:
+        made = DateTimeText(i, v.AsDateTime());
+        break;
+      default:
+        BadParam(i, "ein Wert vom Typ " + Variant::TypeName(v.VarType()) +
+                        " kann nicht gebunden werden");
+    }
+    bound.Values[i] = made.c_str();
+  }
+  return bound;
+}
+
 }  // namespace
 
 // The result being read: the current result of the client library (one row in single-row
@@ -357,6 +468,7 @@ void TPQQuery::SetConnection(TPQConnection* AValue) {
 void TPQQuery::SetSQL(const std::string& AText) {
   Close();
   FSQLText = AText;
+  FParams.clear();
 }
 
 TPQConnection& TPQQuery::CheckConnection() const {
@@ -389,14 +501,17 @@ void TPQQuery::EndStream() {
 void TPQQuery::InternalOpen() {
   TPQConnection& connection = CheckConnection();
   TPQConnection::CheckText(FSQLText);
+  const TBoundTexts bound = BoundTexts(FParams);
   connection.Claim(this);
   TState& s = *FState;
   pg_conn* h = connection.Handle();
   s.InBlock = connection.InTransaction();
   TPQConnection::TRunning running(connection);
-  if (!PQsendQuery(h, FSQLText.c_str())) {
+  try {
+    connection.Send(FSQLText, bound.Values, "PostgreSQL Open");
+  } catch (...) {
     connection.Release(this);
-    connection.RaiseResultError(nullptr, "PostgreSQL Open");
+    throw;
   }
   s.Streaming = true;
   PQsetSingleRowMode(h);
@@ -506,17 +621,12 @@ void TPQQuery::ExecSQL() {
   Close();
   TPQConnection& connection = CheckConnection();
   FRowsAffected = -1;
-  FRowsAffected = connection.Execute(FSQLText);
+  const TBoundTexts bound = BoundTexts(FParams);
+  FRowsAffected = connection.Execute(FSQLText, bound.Values);
 }
 
 void TPQQuery::Prepare() {
-  TPQConnection& connection = CheckConnection();
-  TPQConnection::CheckText(FSQLText);
-  connection.Claim(nullptr);
-  TPQConnection::TRunning running(connection);
-  TPQResult result(PQprepare(connection.Handle(), "", FSQLText.c_str(), 0, nullptr));
-  if (!result || PQresultStatus(result.get()) != PGRES_COMMAND_OK)
-    connection.RaiseResultError(result.get(), "PostgreSQL Prepare");
+  CheckConnection().PrepareUnnamed(FSQLText);
 }
 
 void TPQQuery::ConnectionNeeded(TPQConnection&) {

@@ -28,6 +28,7 @@
 
 #include "platform/db/DataSet.h"
 #include "platform/pq/PQConnection.h"
+#include "platform/rtl/Variant.h"
 
 /// A dataset over one select of a PostgreSQL session: rows stream from the server while the cursor
 /// moves (read-only).
@@ -44,11 +45,34 @@ class TPQQuery : public TDataSet, private TPQClient {
 
   /// The SQL text exactly as set; it reaches the server byte for byte.
   const std::string& SQLText() const { return FSQLText; }
-  /// Replaces the SQL text; an open query is closed.
+  /// Replaces the SQL text; an open query is closed and the values are cleared.
   void SetSQL(const std::string& AText);
 
-  /// Runs the SQL text (one or several statements) as a command; rows are dropped. Raises
-  /// EPQError as TPQConnection::Execute, or without connection.
+  /// @{
+  /// The values bound to the markers $1, $2, ... of the SQL text, the first value to $1, for
+  /// every later Open and ExecSQL until SetSQL or SetParams replaces them (an open result stays
+  /// as it was opened). With values the text is one statement, sent with them as an unnamed
+  /// statement (TPQValues); without, it goes as a plain text as before. Each value goes as the
+  /// text its column's type reads, its type inferred by the server from where the marker
+  /// stands, so the value arrives as its quoted literal would: texts byte for byte, of any
+  /// length (into a bytea column read by bytea's input, as a literal is); integers in decimal;
+  /// currency as its exact decimal (up to four places); single and double as the shortest text
+  /// that reads back as the same double, NaN, Infinity and -Infinity as such; Boolean as 1 or
+  /// 0, which a boolean column reads as true or false and an integer column (a flag) as the
+  /// number; a date-time (0001-01-01 to 9999-12-31) as "yyyy-mm-dd hh:mm:ss.ffffff", rounded to
+  /// the microsecond, which a date column reads as its day and a time column as its time of
+  /// day; Null and empty as null. Unlike an unquoted number literal, a number with a fraction is
+  /// refused by an integer column rather than rounded. Opening and executing raise EPQError,
+  /// nothing sent, for a text holding a NUL character, a date-time outside those years and
+  /// other variant types (arrays, ...), naming the value's position ("Parameter 2: ..."); the
+  /// server's refusals (a number of values other than the markers, a value its parameter
+  /// cannot take) as TPQConnection::Execute(ASQL, AValues) says.
+  const std::vector<Variant>& Params() const { return FParams; }
+  void SetParams(std::vector<Variant> AValues) { FParams = std::move(AValues); }
+  /// @}
+
+  /// Runs the SQL text (one or several statements; one with values) as a command; rows are
+  /// dropped. Raises EPQError as TPQConnection::Execute, or without connection.
   void ExecSQL();
   /// Has the server check the statement without running it (prepare of an unnamed statement);
   /// raises EPQError for its errors.
@@ -91,6 +115,7 @@ class TPQQuery : public TDataSet, private TPQClient {
 
   TPQConnection* FConnection = nullptr;
   std::string FSQLText;
+  std::vector<Variant> FParams;
   long FRowsAffected = -1;
   std::unique_ptr<TState> FState;
 };
