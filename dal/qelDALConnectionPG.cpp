@@ -62,6 +62,9 @@ TqelDALConnection::TStatementFault TqelDALConnectionPG::StatementFault(
   const std::string& state = error->SQLState();
   if (state == "57014") return TStatementFault::sfCancelled;
   if (state == "55P03" || state == "40P01") return TStatementFault::sfLockConflict;
+  // The server refuses a wrong number of bound values as a protocol violation, but the
+  // session goes on.
+  if (state == "08P01" && FPQ->Connected()) return TStatementFault::sfOther;
   // A connection closed on purpose raises class 08 too, but has no session to replace.
   if ((state.starts_with("08") || state == "57P01" || state == "57P02") && FPQ->Handle())
     return TStatementFault::sfSessionLost;
@@ -328,6 +331,15 @@ std::string TqelDALConnectionPG::CVToStringForColumn(const Variant& a_vValue,
                              AColumnType == TFieldType::ftLargeint;
   if (integerColumn && a_vValue.VarType() == varBoolean) return a_vValue.AsBoolean() ? "1" : "0";
   return TqelDALConnection::CVToStringForColumn(a_vValue, AColumnType);
+}
+
+bool TqelDALConnectionPG::BindsValue(const Variant& AValue) const {
+  return !AValue.IsArray() &&
+         (AValue.IsString() || AValue.IsNumeric() || AValue.VarType() == varDate);
+}
+
+std::string TqelDALConnectionPG::ParamMarker(int AIndex) const {
+  return "$" + std::to_string(AIndex + 1);
 }
 
 std::string TqelDALConnectionPG::CVBoole(bool a_bValue) {

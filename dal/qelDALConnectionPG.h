@@ -71,6 +71,12 @@ class TqelDALConnectionPG : public TqelDALConnection {
   /// As the base, except that a Boolean for an integer column (a flag of 0 and 1) becomes 1 / 0,
   /// which such a column reads where it reads no true.
   std::string CVToStringForColumn(const Variant& a_vValue, TFieldType AColumnType) override;
+  /// Every assigned scalar value (text, number, currency, date-time, Boolean): the data
+  /// object's writes send it bound, as an unnamed statement's parameter that no connection
+  /// pooler needs to keep (see TPQQuery::SetParams for each kind's text).
+  bool BindsValue(const Variant& AValue) const override;
+  /// "$" and AIndex + 1: the server's markers count from 1.
+  std::string ParamMarker(int AIndex) const override;
   /// "true" / "false".
   std::string CVBoole(bool a_bValue) override;
   /// "yyyy-mm-dd" (CVDateTime: "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has
@@ -113,7 +119,8 @@ class TqelDALConnectionPG : public TqelDALConnection {
   void CancelStatementExecute() override;
   /// SQLSTATE 57014 (query_canceled): cancelled; 55P03 (lock_timeout) and 40P01 (deadlock): a
   /// lock conflict; class 08 and 57P01,
-  /// 57P02 (an administrator or a shutdown ended the session): a lost session.
+  /// 57P02 (an administrator or a shutdown ended the session): a lost session, except 08P01 on
+  /// a session still there (a number of bound values the statement does not take).
   TStatementFault StatementFault(const std::exception& AFailure) const override;
   /// A session was open and the server ended it.
   bool SessionLost() const override;

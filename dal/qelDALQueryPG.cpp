@@ -39,6 +39,14 @@ void TqelDALQueryPG::SetSQL(const std::string& AValue) {
   PQQuery().SetSQL(AValue);
 }
 
+const std::vector<Variant>& TqelDALQueryPG::Params() const {
+  return PQQuery().Params();
+}
+
+void TqelDALQueryPG::SetParams(std::vector<Variant> AValues) {
+  PQQuery().SetParams(std::move(AValues));
+}
+
 int TqelDALQueryPG::RowsAffected() const {
   return static_cast<int>(PQQuery().RowsAffected());
 }

@@ -6,6 +6,7 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "dal/qelDALQuery.h"
 
@@ -29,6 +30,10 @@ class TqelDALQueryPG : public TqelDALQuery {
   /// The SQL text exactly as set; it reaches the server byte for byte.
   std::string SQL() const override;
   void SetSQL(const std::string& AValue) override;
+  /// The values the TPQQuery binds to the markers $1, $2, ... (see TPQQuery::SetParams for how
+  /// each kind is sent); raise EqelDALQuery when the dataset is no TPQQuery.
+  const std::vector<Variant>& Params() const override;
+  void SetParams(std::vector<Variant> AValues) override;
 
  protected:
   /// Runs the SQL text; the server's EPQError propagates.

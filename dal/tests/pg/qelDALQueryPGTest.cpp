@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
 #include "dal/qelDALQueryPG.h"
 #include "dal/tests/pg/qelDALPGTestServer.h"
+#include "foundation/qelVariant.h"
 #include "platform/db/ClientDataSet.h"
 #include "platform/pq/PQError.h"
 #include "platform/pq/PQQuery.h"
@@ -156,7 +158,260 @@ INSTANTIATE_TEST_SUITE_P(
                     TRoundTripCase{"BooleanFalse", "boolean", Variant(false)}),
     RoundTripName);
 
+// A value bound to a marker, read back; the same value written as the dialect's literal for
+// the column reads back alike.
+struct TBoundCase {
+  const char* Name;
+  const char* ColumnType;
+  Variant Value;
+  Variant Expected;  // what the column holds afterwards
+};
+
+// Printed by name: the values are no readable text.
+void PrintTo(const TBoundCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+// Days and a time of day to the microsecond, as the query reads a time stamp.
+double MicroDateTime(int AYear, int AMonth, int ADay, int AHour, int AMin, int ASec, int AMicro) {
+  const double time = ((AHour * 3600.0 + AMin * 60.0 + ASec) * 1e6 + AMicro) / 86400e6;
+  return EncodeDate(AYear, AMonth, ADay) + time;
+}
+
+// 300,000 characters (more bytes: some take two or three), with what literals would need to
+// escape.
+std::string LongText() {
+  const std::string piece = "Grüße 'x' \\n \"€\"\r\n\t";  // 20 characters
+  std::string text;
+  for (int i = 0; i < 15000; ++i) text += piece;
+  return text;
+}
+
+class PGBoundRoundTrip : public PGConnectionTest, public testing::WithParamInterface<TBoundCase> {
+ protected:
+  std::unique_ptr<TqelDALQuery> Query(const std::string& ASQL, std::vector<Variant> AParams) {
+    std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+    q->SetSQL(ASQL);
+    q->SetParams(std::move(AParams));
+    return q;
+  }
+  // Column v of the row with key AKey, selected by the key bound.
+  Variant BoundRow(int AKey) {
+    std::unique_ptr<TqelDALQuery> q = Query("select v from t where k = $1", {Variant(AKey)});
+    q->Open();
+    EXPECT_EQ(q->RecordCount(), 1);
+    return q->DataSet().Fields()[0]->AsVariant();
+  }
+};
+
+TEST_P(PGBoundRoundTrip, ValueComesBackExactlyAsItsLiteralDoes) {
+  const TBoundCase& c = GetParam();
+  Exec(std::string("create table t (k int primary key, v ") + c.ColumnType + ")");
+  std::unique_ptr<TqelDALQuery> insert =
+      Query("insert into t (k, v) values ($1, $2)", {Variant(1), c.Value});
+  insert->Execute();
+  EXPECT_EQ(insert->RowsAffected(), 1);
+  // Found again by the bound value in a condition.
+  std::unique_ptr<TqelDALQuery> count =
+      Query("select count(*) from t where v is not distinct from $1", {c.Value});
+  count->Open();
+  EXPECT_EQ(count->DataSet().Fields()[0]->AsInteger(), 1);
+  const Variant bound = BoundRow(1);
+  EXPECT_TRUE(VarSameValue(bound, c.Expected))
+      << VarToStrDefault(bound, "Null").substr(0, 80)
+      << " != " << VarToStrDefault(c.Expected, "Null").substr(0, 80);
+  Exec("insert into t (k, v) values (2, " +
+       Connection->CVToStringForColumn(c.Value, Connection->ColumnType("t", "v")) + ")");
+  EXPECT_TRUE(VarSameValue(BoundRow(2), bound));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Values, PGBoundRoundTrip,
+    testing::Values(
+        TBoundCase{"LongText", "text", Variant(LongText()), Variant(LongText())},
+        TBoundCase{"EmptyText", "varchar(10)", Variant(""), Variant("")},
+        TBoundCase{"TextIntoBytea", "bytea", Variant("\\x41c3"), Variant(std::string("A\xc3", 2))},
+        TBoundCase{"Int64Beyond2To53", "bigint", Variant(int64_t{9007199254740993}),
+                   Variant(int64_t{9007199254740993})},
+        TBoundCase{"Int64Smallest", "bigint", Variant(std::numeric_limits<int64_t>::min()),
+                   Variant(std::numeric_limits<int64_t>::min())},
+        TBoundCase{"Integer", "integer", Variant(int32_t{-2147483647}),
+                   Variant(int32_t{-2147483647})},
+        TBoundCase{"MoneyFourDecimals", "numeric(18,4)", Variant(Currency{-123456789}),
+                   Variant(Currency{-123456789})},
+        TBoundCase{"MoneyEighteenDigits", "numeric(18,4)", Variant(Currency{999999999999999999}),
+                   Variant(Currency{999999999999999999})},
+        TBoundCase{"FloatShortestDigits", "float8", Variant(0.1 + 0.2), Variant(0.1 + 0.2)},
+        TBoundCase{"FloatSubnormal", "float8", Variant(2.5e-310), Variant(2.5e-310)},
+        TBoundCase{"FloatLarge", "float8", Variant(-1.2345678901234567e300),
+                   Variant(-1.2345678901234567e300)},
+        TBoundCase{"FloatNaN", "float8", Variant(std::nan("")), Variant(std::nan(""))},
+        TBoundCase{"FloatInfinity", "float8", Variant(HUGE_VAL), Variant(HUGE_VAL)},
+        TBoundCase{"FloatMinusInfinity", "float8", Variant(-HUGE_VAL), Variant(-HUGE_VAL)},
+        TBoundCase{"Single", "float8", Variant::FromSingle(0.1f), Variant(double{0.1f})},
+        TBoundCase{"DateTimeMicroseconds", "timestamp",
+                   Variant::FromDateTime(MicroDateTime(2020, 12, 31, 23, 59, 59, 999999)),
+                   Variant::FromDateTime(MicroDateTime(2020, 12, 31, 23, 59, 59, 999999))},
+        TBoundCase{"DateTimeBeforeDayZero", "timestamp", Variant::FromDateTime(-1.25),
+                   Variant::FromDateTime(-1.25)},
+        TBoundCase{"DateTimeIntoDate", "date",
+                   Variant::FromDateTime(MicroDateTime(1968, 7, 1, 13, 14, 15, 16)),
+                   Variant::FromDateTime(EncodeDate(1968, 7, 1))},
+        TBoundCase{"DateTimeIntoTime", "time(6)",
+                   Variant::FromDateTime(MicroDateTime(2024, 5, 6, 7, 8, 9, 123456)),
+                   Variant::FromDateTime(MicroDateTime(1899, 12, 30, 7, 8, 9, 123456))},
+        TBoundCase{"BooleanTrue", "boolean", Variant(true), Variant(true)},
+        TBoundCase{"BooleanFalse", "boolean", Variant(false), Variant(false)},
+        TBoundCase{"BooleanIntoSmallintFlag", "smallint", Variant(true), Variant(int32_t{1})},
+        TBoundCase{"BooleanFalseIntoIntegerFlag", "integer", Variant(false), Variant(int32_t{0})},
+        TBoundCase{"NullText", "text", Variant::Null(), Variant::Null()},
+        TBoundCase{"NullInteger", "integer", Variant::Null(), Variant::Null()},
+        TBoundCase{"EmptyAsNull", "date", Variant(), Variant::Null()}),
+    [](const testing::TestParamInfo<TBoundCase>& AInfo) { return std::string(AInfo.param.Name); });
+
+// A statement that cannot run with the values it was given raises the back-end's error in the
+// server's words (or, when the value cannot be sent at all, naming its position); nothing is
+// written, and the same session takes the next statement.
+struct TBoundFailureCase {
+  const char* Name;
+  const char* SQL;
+  std::vector<Variant> Params;
+  const char* SQLState;
+  const char* Message;
+};
+
+// Printed by name: the values are no readable text.
+void PrintTo(const TBoundFailureCase& ACase, std::ostream* AOut) {
+  *AOut << ACase.Name;
+}
+
+class PGBoundFailure : public PGConnectionTest,
+                       public testing::WithParamInterface<TBoundFailureCase> {};
+
+TEST_P(PGBoundFailure, RaisesTheServersErrorAndWritesNothing) {
+  const TBoundFailureCase& c = GetParam();
+  Exec("create table t (k int, v text)");
+  const Variant pid = Value("select pg_backend_pid()");
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL(c.SQL);
+  q->SetParams(c.Params);
+  for (bool open : {false, true}) {
+    SCOPED_TRACE(open ? "Open" : "Execute");
+    try {
+      if (open)
+        q->Open();
+      else
+        q->Execute();
+      ADD_FAILURE() << "no error";
+    } catch (const std::exception& e) {
+      const auto* error = dynamic_cast<const EPQError*>(&e);
+      ASSERT_NE(error, nullptr) << e.what();
+      EXPECT_EQ(error->SQLState(), c.SQLState);
+      std::string expected = c.Message;
+      if (const size_t at = expected.find("%s"); at != std::string::npos)
+        expected.replace(at, 2, open ? "Open" : "Execute");
+      EXPECT_EQ(error->Message(), expected);
+    }
+    EXPECT_FALSE(q->Active());
+  }
+  EXPECT_EQ(Value("select count(*) from t").AsInteger(), 0);
+  EXPECT_FALSE(Connection->PQConnection().InTransaction());
+  EXPECT_TRUE(VarSameValue(Value("select pg_backend_pid()"), pid));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, PGBoundFailure,
+    testing::Values(
+        TBoundFailureCase{"TooFewValues",
+                          "insert into t (k, v) values ($1, $2) returning k",
+                          {Variant(1)},
+                          "08P01",
+                          "PostgreSQL %s: bind message supplies 1 parameters, but prepared "
+                          "statement \"\" requires 2"},
+        TBoundFailureCase{"TooManyValues",
+                          "insert into t (k) values ($1) returning k",
+                          {Variant(1), Variant("x")},
+                          "08P01",
+                          "PostgreSQL %s: bind message supplies 2 parameters, but prepared "
+                          "statement \"\" requires 1"},
+        TBoundFailureCase{"ValueTheColumnRefuses",
+                          "insert into t (v, k) values ($1, $2) returning k",
+                          {Variant("ok"), Variant("zwölf")},
+                          "22P02",
+                          "PostgreSQL %s: Parameter 2: invalid input syntax for type integer: "
+                          "\"zwölf\""},
+        TBoundFailureCase{"FractionForAnInteger",
+                          "insert into t (k) values ($1) returning k",
+                          {Variant(2.5)},
+                          "22P02",
+                          "PostgreSQL %s: Parameter 1: invalid input syntax for type integer: "
+                          "\"2.5\""},
+        TBoundFailureCase{"SeveralStatements",
+                          "insert into t (k) values ($1); insert into t (k) values (2)",
+                          {Variant(1)},
+                          "42601",
+                          "PostgreSQL %s: cannot insert multiple commands into a prepared "
+                          "statement"},
+        TBoundFailureCase{"TextWithNul",
+                          "insert into t (k, v) values ($1, $2) returning k",
+                          {Variant(1), Variant(std::string("ab\0cd", 5))},
+                          "",
+                          "Parameter 2: der Text enthält ein NUL-Zeichen; der Server würde ihn "
+                          "dort abschneiden"},
+        TBoundFailureCase{"DateOutsideTheYears",
+                          "insert into t (v) values ($1) returning k",
+                          {Variant::FromDateTime(EncodeDate(9999, 12, 31) + 1)},
+                          "",
+                          "Parameter 1: Das Datum 10000-01-01 liegt außerhalb des unterstützten "
+                          "Bereichs 0001-01-01 bis 9999-12-31"},
+        TBoundFailureCase{"Array",
+                          "insert into t (k) values ($1) returning k",
+                          {Variant::FromArray({Variant(1)})},
+                          "",
+                          "Parameter 1: ein Wert vom Typ Array Variant kann nicht gebunden "
+                          "werden"}),
+    [](const testing::TestParamInfo<TBoundFailureCase>& AInfo) {
+      return std::string(AInfo.param.Name);
+    });
+
 class PGQuery : public PGConnectionTest {};
+
+// Values bound to a select's markers; a new text clears them, and a text without values may
+// hold several statements again.
+TEST_F(PGQuery, BoundSelectStreamsAndSetSQLClearsTheValues) {
+  Exec("create table t (k int primary key, v text)");
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("insert into t select g, 'n' || g from generate_series(1, 5000) g where g <= $1");
+  q->SetParams({Variant(4000)});
+  q->Execute();
+  EXPECT_EQ(q->RowsAffected(), 4000);
+  q->SetSQL("select k, v from t where k > $1 and v <> $2 order by k");
+  q->SetParams({Variant(int64_t{10}), Variant("n12")});
+  EXPECT_EQ(q->Params().size(), 2u);
+  q->Open();
+  TDataSet& ds = q->DataSet();
+  EXPECT_EQ(ds.FieldByName("k")->AsInteger(), 11);
+  ds.Next();
+  EXPECT_EQ(ds.FieldByName("v")->AsString(), "n13");
+  EXPECT_TRUE(static_cast<TPQQuery&>(ds).Streaming());
+  EXPECT_EQ(Value("select 42").AsInteger(), 42);
+  EXPECT_EQ(q->RecordCount(), 4000 - 11);
+  q->SetSQL("delete from t where k > 2; delete from t where k = 1");
+  EXPECT_TRUE(q->Params().empty());
+  q->Execute();
+  EXPECT_EQ(Value("select count(*) from t").AsInteger(), 1);
+}
+
+TEST_F(PGQuery, MarkersCountFromOneAndAssignedScalarsAreBound) {
+  EXPECT_EQ(Connection->ParamMarker(0), "$1");
+  EXPECT_EQ(Connection->ParamMarker(9), "$10");
+  for (const Variant& v : {Variant("t"), Variant(1), Variant(int64_t{2}), Variant(0.5),
+                           Variant(Currency{1}), Variant(true), Variant::FromDateTime(1.5),
+                           Variant::FromSingle(1.5f), Variant::FromInteger(3, varSmallint)})
+    EXPECT_TRUE(Connection->BindsValue(v)) << Variant::TypeName(v.VarType());
+  for (const Variant& v : {Variant(), Variant::Null(), Variant::FromArray({Variant(1)})})
+    EXPECT_FALSE(Connection->BindsValue(v)) << Variant::TypeName(v.VarType());
+}
 
 TEST_F(PGQuery, BooleanLiteralsAreWords) {
   EXPECT_EQ(Connection->CVBoole(true), "true");

@@ -202,8 +202,8 @@ class PGLostStatementTest : public PGSessionTest,
     if (IsSkipped()) return;
     Exec(
         "create table w (v int);"
-        "create procedure insert_commit_end() language plpgsql as $$ begin "
-        "insert into w values (1); commit; "
+        "create procedure insert_commit_end(v int default 1) language plpgsql as $$ begin "
+        "insert into w values (v); commit; "
         "if (select count(*) from w) = 1 then perform pg_terminate_backend(pg_backend_pid()); "
         "end if; end $$");
     Proxy = std::make_unique<TPGTestProxy>(Folder);
@@ -228,6 +228,8 @@ TEST_P(PGLostStatementTest, RunsAgainOnlyWhatDidNothing) {
     Proxy->CutAt(c.CutTag, c.Loss == TLoss::lNetworkCut);
   std::unique_ptr<TqelDALQuery> q = A->DAOQueryCreate();
   q->SetSQL(c.SQL);
+  // The statements with a marker run with their value bound, as the data object's do.
+  if (std::string(c.SQL).find("$1") != std::string::npos) q->SetParams({Variant(1)});
   try {
     if (c.Open)
       q->Open();
@@ -284,6 +286,30 @@ INSTANTIATE_TEST_SUITE_P(
                                        false, "call insert_commit_end()", true, 1},
                     TLostStatementCase{"DDLReplyLost", TLoss::lStatementReply, "CREATE TABLE",
                                        false, "create table x (i int)", true, 0}),
+    [](const auto& AInfo) { return std::string(AInfo.param.Name); });
+
+INSTANTIATE_TEST_SUITE_P(
+    Bound, PGLostStatementTest,
+    testing::Values(TLostStatementCase{"ReadReplyLost", TLoss::lStatementReply, "SELECT 1", false,
+                                       "select count(*) from w where v = $1", false, 0},
+                    TLostStatementCase{"ChangeLostBeforeItRan", TLoss::lIdle, "", false,
+                                       "insert into w values ($1)", false, 1},
+                    TLostStatementCase{"InsertReturningLostBeforeItRan", TLoss::lIdle, "", true,
+                                       "insert into w values ($1) returning v", false, 1},
+                    TLostStatementCase{"ChangeReplyLost", TLoss::lStatementReply, "INSERT 0 1",
+                                       false, "insert into w values ($1)", false, 1},
+                    TLostStatementCase{"InsertReturningReplyLost", TLoss::lStatementReply,
+                                       "INSERT 0 1", true, "insert into w values ($1) returning v",
+                                       false, 1},
+                    TLostStatementCase{"CommitReplyLost", TLoss::lCommitReply, "COMMIT", false,
+                                       "insert into w values ($1)", false, 1},
+                    TLostStatementCase{"InsertReturningCommitReplyLost", TLoss::lCommitReply,
+                                       "COMMIT", true, "insert into w values ($1) returning v",
+                                       false, 1},
+                    TLostStatementCase{"ChangeReplyLostServerStillThere", TLoss::lNetworkCut,
+                                       "INSERT 0 1", false, "insert into w values ($1)", true, 0},
+                    TLostStatementCase{"ProcedureCommitsThenEndsItsSession", TLoss::lByItself, "",
+                                       false, "call insert_commit_end($1)", true, 1}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
 
 }  // namespace
