@@ -402,6 +402,29 @@ TEST_F(PGQuery, BoundSelectStreamsAndSetSQLClearsTheValues) {
   EXPECT_EQ(Value("select count(*) from t").AsInteger(), 1);
 }
 
+// A post as the data object runs it (begin, the write with its values bound, the row read
+// back by its key, commit) waits for the server four times; a script of several statements
+// once.
+TEST_F(PGQuery, RoundTripsOfAPost) {
+  Exec("create table t (k int primary key, v text)");
+  TPQConnection& pq = Connection->PQConnection();
+  const unsigned long before = pq.RoundTrips();
+  ASSERT_TRUE(Connection->TranStart());
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("insert into t (k, v) values ($1, $2)");
+  q->SetParams({Variant(7), Variant("sieben")});
+  q->Execute();
+  q->SetSQL("select v from t where k = $1");
+  q->SetParams({Variant(7)});
+  q->Open();
+  EXPECT_EQ(q->DataSet().Fields()[0]->AsString(), "sieben");
+  EXPECT_EQ(q->RecordCount(), 1);
+  EXPECT_TRUE(Connection->TranCommit());
+  EXPECT_EQ(pq.RoundTrips() - before, 4u);
+  pq.Execute("insert into t values (1, 'a'); insert into t values (2, 'b')");
+  EXPECT_EQ(pq.RoundTrips() - before, 5u);
+}
+
 TEST_F(PGQuery, MarkersCountFromOneAndAssignedScalarsAreBound) {
   EXPECT_EQ(Connection->ParamMarker(0), "$1");
   EXPECT_EQ(Connection->ParamMarker(9), "$10");
