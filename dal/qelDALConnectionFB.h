@@ -55,7 +55,9 @@ class TqelDALConnectionFB : public TqelDALConnection {
   /// "yyyy-mm-dd" (CVDateTime: "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has
   /// milliseconds, ".zzzz" for tenths of a millisecond).
   std::string CVDate(double a_dtDate) override;
-  /// Texts: a literal holds at most 16383 characters (65535 bytes), a statement 64 KB.
+  /// Every scalar value but Null: texts, which a literal holds to at most 16383 characters
+  /// (65535 bytes) in a statement of 64 KB, and the numbers, Booleans and dates, so that a
+  /// statement by key has the same text for every row.
   bool BindsValue(const Variant& AValue) const override;
   /// 4: timestamps and times keep tenths of a millisecond.
   int TimeFractionDigits() const override { return 4; }

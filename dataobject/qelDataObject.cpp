@@ -80,12 +80,21 @@ void TqelDataObject::SetQuerySQL(const std::string& ASQLText) {
 }
 
 void TqelDataObject::PrepareSelect() {
+  PrepareSelect(FDODef->SQLSelect());
+}
+
+void TqelDataObject::PrepareSelect(const std::string& ASQL) {
   FFieldList->UnbindDataSetFields(FQuery->DataSet());
   FQuery->Close();
-  const std::string sql = FDODef->SQLSelect();
-  SetQuerySQL(sql);
-  TraceSQL(sql);
+  SetStatement(*FQuery, ASQL);
   InitFieldList();
+}
+
+void TqelDataObject::OpenSelect() {
+  FQuery->Open();
+  FFieldList->BindDataSetFields(FQuery->DataSet());
+  FState = dosBrowse;
+  First();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -110,10 +119,7 @@ void TqelDataObject::InternalFieldValueChanged(TqelDataObjectInternalField& AFie
 
 void TqelDataObject::Refresh() {
   PrepareSelect();
-  FQuery->Open();
-  FFieldList->BindDataSetFields(FQuery->DataSet());
-  FState = dosBrowse;
-  First();
+  OpenSelect();
 }
 
 bool TqelDataObject::First() {
@@ -151,9 +157,11 @@ bool TqelDataObject::Eof() const {
 }
 
 bool TqelDataObject::Fetch(const Variant& APKValue, bool ANoExceptionOnCountMismatch) {
-  FilterClear();
-  FilterAdd(PKName(), APKValue);
-  Refresh();
+  {
+    const TStatementValues values(*this);
+    PrepareSelect(KeySelectSQL(APKValue));
+  }
+  OpenSelect();
   const int count = RecordCount();
   if (count == 1) return true;
   if (!ANoExceptionOnCountMismatch) RaiseFetchCountMismatch(count);
@@ -168,6 +176,30 @@ void TqelDataObject::RaiseFetchCountMismatch(int ACount) const {
 
 bool TqelDataObject::Fetch(bool ANoExceptionOnCountMismatch) {
   return Fetch(PKValue(), ANoExceptionOnCountMismatch);
+}
+
+std::string TqelDataObject::KeySelectSQL(const Variant& APKValue) {
+  // The literal condition first: it raises what a filter on the key raises, before anything
+  // changed.
+  const std::string literal = FilterBuild(PKName(), APKValue);
+  const std::string bound =
+      VarIsAssigned(APKValue)
+          ? FDODef->FilterBuild(PKName(), Variant(BoundValueText(PKName(), APKValue)), "=")
+          : literal;
+  FilterClear();
+  FilterAdd(bound);
+  std::string sql;
+  try {
+    sql = FDODef->SQLSelectWithoutOrder();
+  } catch (...) {
+    FilterClear();
+    FilterAdd(literal);
+    throw;
+  }
+  // Tokens mean something only to this statement; a later select reads the condition as text.
+  FilterClear();
+  FilterAdd(literal);
+  return sql;
 }
 
 // ---------------------------------------------------------------------------------------------

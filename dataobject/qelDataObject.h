@@ -5,6 +5,7 @@
 /// fetches rows by key, and writes rows back (insert, edit, post, delete) inside transactions of
 /// its connection, tracing every statement.
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -162,8 +163,8 @@ class TqelDataObject : public TObject {
 
   // ---- writing ----
 
-  /// Starts a new, empty row in the edit table (refreshing first when nothing was fetched);
-  /// state dosInsert.
+  /// Starts a new, empty row in the edit table; state dosInsert. Reads nothing of the view: rows
+  /// fetched before stay, and without any the query stays closed.
   void Insert();
   /// Copies the current row into the edit table for editing; state dosEdit. Raises
   /// EqelDataObjectDefinition when the current key is not among the fetched rows.
@@ -236,7 +237,20 @@ class TqelDataObject : public TObject {
   void InitDataObject();
   std::string RetrieveDefinitionFileName();
   void InitFieldList();
+  /// Sets the query's statement to the select of the active view with the current filters.
   void PrepareSelect();
+  /// Sets the query's statement to ASQL (a select whose values may be tokens of
+  /// BoundValueText) and rebuilds the fields when the active view changed.
+  void PrepareSelect(const std::string& ASQL);
+  /// Opens the prepared select, binds the fields to its result and goes to the first row.
+  void OpenSelect();
+  /// The select of the row with key APKValue, without the view's order by, its key value a token
+  /// of BoundValueText; the filters hold the key condition as FilterAdd(PKName(), APKValue)
+  /// leaves them, the only one. Raises as FilterBuild and SQLSelect do.
+  std::string KeySelectSQL(const Variant& APKValue);
+  /// Sets AQuery's statement to ASQL with its tokens replaced by the back-end's markers and
+  /// their values bound (SetParams), and traces ASQL with the literals in their places.
+  void SetStatement(TqelDALQuery& AQuery, const std::string& ASQL);
   void InternalFieldValueChanged(TqelDataObjectInternalField& AField);
   /// Appends ASQLText to the trace when tracing is on; never raises.
   void TraceSQL(const std::string& ASQLText) noexcept;
@@ -251,14 +265,34 @@ class TqelDataObject : public TObject {
   /// AValue of field AFieldName in its stored form; false when there is no such field.
   bool StoredFieldValue(const std::string& AFieldName, const Variant& AValue, Variant& AStored,
                         TqelDODefDataType& ADataType) const;
-  /// The text a post parameter of field AFieldName gets: the literal (CheckedSQLText, with its
-  /// errors), or, for a value the connection binds, a token that BoundSQL replaces.
-  std::string PostValueText(const std::string& AFieldName, const Variant& AValue);
-  /// ASQL with the tokens of PostValueText replaced: by "?" when AParams is given (which then
-  /// receives the values in the order of their markers), else by their literals (the trace).
+  /// The text of value AValue of field AFieldName in a statement the data object writes or
+  /// reads by key: the literal (CheckedSQLText, with its errors), or, for a value the
+  /// connection binds, a token that BoundSQL replaces.
+  std::string BoundValueText(const std::string& AFieldName, const Variant& AValue);
+  /// ASQL with the tokens of BoundValueText replaced: by the connection's markers when AParams
+  /// is given (which then receives the values in the order of their markers), else by their
+  /// literals (the trace). Quoted texts are copied as they are: a token never stands in one.
   std::string BoundSQL(const std::string& ASQL, std::vector<Variant>* AParams) const;
   /// Clears the definition's post parameters and the values bound to them: one post's state.
   void ClearPostValues();
+  /// Drops, when it ends, the bound values added since it began: those of a statement whose
+  /// text is used no more, so that reads by key do not pile them up.
+  class TStatementValues {
+   public:
+    /// Remembers how many values AOwner holds now.
+    explicit TStatementValues(TqelDataObject& AOwner)
+        : FOwner(AOwner), FCount(AOwner.FBoundValues.size()) {}
+    ~TStatementValues() {
+      FOwner.FBoundValues.erase(FOwner.FBoundValues.begin() + static_cast<std::ptrdiff_t>(FCount),
+                                FOwner.FBoundValues.end());
+    }
+    TStatementValues(const TStatementValues&) = delete;
+    TStatementValues& operator=(const TStatementValues&) = delete;
+
+   private:
+    TqelDataObject& FOwner;
+    size_t FCount;
+  };
   /// The steps of Post from building the statement to the re-fetch.
   bool PostWrite();
   /// A main-table field other than the key that Post writes when it is Modified.

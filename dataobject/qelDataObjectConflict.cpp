@@ -66,12 +66,12 @@ TqelDataObject::TRowCheck TqelDataObject::CheckLoadedRow(const Variant& APKValue
   for (const TLoadedValue& loaded : ALoaded)
     columns += (columns.empty() ? "" : ", ") + columnOf(loaded.FieldName)->Name();
   if (columns.empty()) columns = keyColumn;
+  const TStatementValues values(*this);
   const std::string sql = FConnection->SQLSelectForUpdate(
-      columns, FDODef->MainTableName(), keyColumn + " = " + CheckedSQLText(PKName(), APKValue));
+      columns, FDODef->MainTableName(), keyColumn + " = " + BoundValueText(PKName(), APKValue));
   if (!FCheckQuery) FCheckQuery = FConnection->DAOQueryCreate();
   FCheckQuery->Close();
-  FCheckQuery->SetSQL(sql);
-  TraceSQL(sql);
+  SetStatement(*FCheckQuery, sql);
   FCheckQuery->Open();
   TRowCheck check;
   const TDataSet& current = FCheckQuery->DataSet();
@@ -95,13 +95,11 @@ void TqelDataObject::RaiseRowCheckConflict(TRowCheck ACheck) const {
 
 int TqelDataObject::SelectEditedRow() {
   // Into the query only: the fields stay on the edit table with the values typed and loaded.
-  FilterClear();
-  FilterAdd(PKName(), FEditPKValue);
-  const std::string sql = FDODef->SQLSelect();
+  const TStatementValues values(*this);
+  const std::string sql = KeySelectSQL(FEditPKValue);
   FFieldList->UnbindDataSetFields(FQuery->DataSet());
   FQuery->Close();
-  SetQuerySQL(sql);
-  TraceSQL(sql);
+  SetStatement(*FQuery, sql);
   FQuery->Open();
   return FQuery->RecordCount();
 }

@@ -241,6 +241,14 @@ std::string TqelDataObjectDefinition::CombinedFilterText() const {
 }
 
 std::string TqelDataObjectDefinition::SQLSelect() const {
+  return SQLSelectText(true);
+}
+
+std::string TqelDataObjectDefinition::SQLSelectWithoutOrder() const {
+  return SQLSelectText(false);
+}
+
+std::string TqelDataObjectDefinition::SQLSelectText(bool AOrdered) const {
   const TqelDODefView& view = CheckedActiveView("SQLSelect");
   if (view.FieldCount() == 0)
     throw EqelDataObjectDefinition("DataObject " + Quoted(FDOClassName) +
@@ -281,7 +289,7 @@ std::string TqelDataObjectDefinition::SQLSelect() const {
     }
   }
 
-  if (view.OrderByFieldCount() > 0) {
+  if (AOrdered && view.OrderByFieldCount() > 0) {
     sql += kCRLF;
     sql += "order by ";
     for (int i = 0; i < view.OrderByFieldCount(); ++i) {

@@ -139,6 +139,9 @@ class TqelDataObjectDefinition {
   /// EqelDataObjectDefinition without active view, without columns or without tables, and
   /// what the column texts raise.
   std::string SQLSelect() const;
+  /// SQLSelect without the view's order by: the fetch of one row by its key needs no order,
+  /// and the engine would otherwise plan the statement along the order's index.
+  std::string SQLSelectWithoutOrder() const;
   /// The insert statement from the post parameters; raises EqelDataObjectDefinition without
   /// post parameters and what MainTableName raises.
   std::string SQLInsert() const;
@@ -155,6 +158,8 @@ class TqelDataObjectDefinition {
   TqelDODefView& CheckedActiveView(const char* AOperation) const;
   /// The filters, each in parentheses, joined by CR LF and "  and ".
   std::string CombinedFilterText() const;
+  /// SQLSelect, with the view's order by when AOrdered.
+  std::string SQLSelectText(bool AOrdered) const;
 
   std::string FSQLText;
   std::string FSQLColumnDelimiter;

@@ -47,7 +47,8 @@ void TqelDataObject::OpenEditTable() {
 }
 
 void TqelDataObject::Insert() {
-  if (!FQuery->Active()) Refresh();
+  // The edit table's columns and the literals' column types come from the definition and the
+  // database's columns: a new row needs no row of the view, whose select may be large.
   OpenEditTable();
   FdatEdit->Append();
   FState = dosInsert;
@@ -88,7 +89,7 @@ std::string TqelDataObject::CheckedSQLText(const std::string& AFieldName, const 
   return literal;
 }
 
-std::string TqelDataObject::PostValueText(const std::string& AFieldName, const Variant& AValue) {
+std::string TqelDataObject::BoundValueText(const std::string& AFieldName, const Variant& AValue) {
   std::string literal = CheckedSQLText(AFieldName, AValue);
   Variant stored;
   TqelDODefDataType dataType = dodtString;
@@ -105,22 +106,47 @@ std::string TqelDataObject::BoundSQL(const std::string& ASQL, std::vector<Varian
   if (FBoundValues.empty()) return ASQL;
   std::string out;
   out.reserve(ASQL.size());
-  size_t from = 0;
-  for (size_t open = ASQL.find(kBoundToken); open != std::string::npos;
-       open = ASQL.find(kBoundToken, from)) {
-    const size_t close = ASQL.find(kBoundToken, open + 1);
-    const TBoundValue& bound = FBoundValues.at(std::stoul(ASQL.substr(open + 1, close - open - 1)));
-    out.append(ASQL, from, open - from);
-    if (AParams) {
-      out += FConnection->ParamMarker(static_cast<int>(AParams->size()));
-      AParams->push_back(bound.Value);
-    } else {
-      out += bound.Literal;
+  char quote = 0;  // the quote of the quoted text being copied, if any
+  for (size_t i = 0; i < ASQL.size(); ++i) {
+    const char c = ASQL[i];
+    if (quote) {
+      // A doubled quote inside reads as the quote again and then reopens: the same text.
+      if (c == quote) quote = 0;
+    } else if (c == '\'' || c == '"') {
+      quote = c;
+    } else if (c == kBoundToken) {
+      // Only a whole token of this object counts; anything else is copied as it stands.
+      size_t close = i + 1;
+      while (close < ASQL.size() && ASQL[close] >= '0' && ASQL[close] <= '9') ++close;
+      if (close > i + 1 && close < ASQL.size() && ASQL[close] == kBoundToken && close - i <= 10) {
+        const size_t index = std::stoul(ASQL.substr(i + 1, close - i - 1));
+        if (index < FBoundValues.size()) {
+          const TBoundValue& bound = FBoundValues[index];
+          if (AParams) {
+            out += FConnection->ParamMarker(static_cast<int>(AParams->size()));
+            AParams->push_back(bound.Value);
+          } else {
+            out += bound.Literal;
+          }
+          i = close;
+          continue;
+        }
+      }
     }
-    from = close + 1;
+    out += c;
   }
-  out.append(ASQL, from);
   return out;
+}
+
+void TqelDataObject::SetStatement(TqelDALQuery& AQuery, const std::string& ASQL) {
+  std::vector<Variant> params;
+  std::string sql = BoundSQL(ASQL, &params);
+  if (&AQuery == FQuery.get())
+    SetQuerySQL(sql);
+  else
+    AQuery.SetSQL(sql);
+  if (!params.empty()) AQuery.SetParams(std::move(params));
+  TraceSQL(BoundSQL(ASQL, nullptr));
 }
 
 void TqelDataObject::ClearPostValues() {
@@ -138,7 +164,7 @@ bool TqelDataObject::Post() {
     for (int i = 0; i < FFieldList->Count(); ++i) {
       const TqelDataObjectInternalField* field = FFieldList->Items(i);
       if (!field->Modified() || !IsMainTableField(*field)) continue;
-      FDODef->AddPostParam(field->FieldName(), PostValueText(field->FieldName(), field->Value()));
+      FDODef->AddPostParam(field->FieldName(), BoundValueText(field->FieldName(), field->Value()));
     }
     // A hook that wrote rows of a new row's joined tables (result true) needs the main row as
     // well, even when none of its own columns changed: without it the joined rows would be
@@ -175,7 +201,7 @@ bool TqelDataObject::PostWrite() {
       if (!VarIsAssigned(key))
         throw EqelDataObject("Datenobjekt " + FDOClassName + ".Insert(): für das PK-Feld " +
                              PKName() + " ist kein Wert angegeben");
-      FDODef->AddPostParam(PKName(), PostValueText(PKName(), key));
+      FDODef->AddPostParam(PKName(), BoundValueText(PKName(), key));
     }
     sql = FDODef->SQLInsert();
     // The key read back afterwards would be the generator's current value, which another
@@ -192,7 +218,7 @@ bool TqelDataObject::PostWrite() {
   } else {
     FilterClear();
     // The row as loaded, even when the caller changed the key field meanwhile.
-    FDODef->PKFilterAdd(CheckedSQLText(PKName(), FEditPKValue), true);
+    FDODef->PKFilterAdd(BoundValueText(PKName(), FEditPKValue), true);
     sql = FDODef->SQLUpdate();
   }
 
@@ -209,10 +235,7 @@ bool TqelDataObject::PostWrite() {
       }
       RaiseRowCheckConflict(CheckLoadedRow(FEditPKValue, written));
     }
-    std::vector<Variant> params;
-    SetQuerySQL(BoundSQL(sql, &params));
-    FQuery->SetParams(std::move(params));
-    TraceSQL(BoundSQL(sql, nullptr));
+    SetStatement(*FQuery, sql);
     Variant key = inserting ? PKValue() : FEditPKValue;
     if (keyReturned) {
       FQuery->Open();
@@ -254,10 +277,9 @@ void TqelDataObject::Delete(const Variant& APKValue) {
     const std::vector<std::string> filters = FilterTexts(*FDODef);
     FilterClear();
     try {
-      FDODef->PKFilterAdd(CheckedSQLText(PKName(), APKValue), true);
-      const std::string sql = FDODef->SQLDelete();
-      SetQuerySQL(sql);
-      TraceSQL(sql);
+      const TStatementValues values(*this);
+      FDODef->PKFilterAdd(BoundValueText(PKName(), APKValue), true);
+      SetStatement(*FQuery, FDODef->SQLDelete());
       FQuery->Execute();
     } catch (...) {
       RestoreFilters(*FDODef, filters);

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "dal/qelDALConnectionFB.h"
+#include "dal/qelDALQueryFB.h"
 #include "dataobject/qelDataObject.h"
 #include "dataobject/qelDataObjectDefinition.h"
 #include "dataobject/qelDataObjectField.h"
@@ -58,6 +60,37 @@ class TobjDOBaseHooked : public TobjDOBase {
 };
 QEL_DEFINE_CLASS(TobjDOBaseHooked, TobjDOBase, TqelDataObjectClass,
                  TqelDataObject::Make<TobjDOBaseHooked>)
+
+// A Firebird query that keeps every statement text it is given, with the number of values
+// bound to it, and a connection whose queries are such queries.
+class TRecordingQuery : public TqelDALQueryFB_IB {
+ public:
+  QEL_DECLARE_CLASS(TqelDALQueryClass)
+  using TqelDALQueryFB_IB::TqelDALQueryFB_IB;
+  void SetSQL(const std::string& AValue) override {
+    Texts().push_back(AValue);
+    TqelDALQueryFB_IB::SetSQL(AValue);
+  }
+  void SetParams(std::vector<Variant> AValues) override {
+    Texts().back() += " [" + std::to_string(AValues.size()) + "]";
+    TqelDALQueryFB_IB::SetParams(std::move(AValues));
+  }
+  static std::vector<std::string>& Texts() {
+    static std::vector<std::string> texts;
+    return texts;
+  }
+};
+QEL_DEFINE_CLASS(TRecordingQuery, TqelDALQueryFB_IB, TqelDALQueryClass,
+                 TqelDALQuery::Make<TRecordingQuery>)
+
+class TRecordingConnection : public TqelDALConnectionFB_IB {
+ public:
+  QEL_DECLARE_CLASS(TqelDALConnectionClass)
+  using TqelDALConnectionFB_IB::TqelDALConnectionFB_IB;
+  const TqelDALQueryClass* DAOClass() const override { return TRecordingQuery::StaticClassInfo(); }
+};
+QEL_DEFINE_CLASS(TRecordingConnection, TqelDALConnectionFB_IB, TqelDALConnectionClass,
+                 TqelDALConnection::Make<TRecordingConnection>)
 
 class qelDataObjectWriteTest : public DataObjectTest {
  protected:
@@ -390,6 +423,11 @@ TEST_P(TextRoundTrip, InsertedAndUpdatedUnchanged) {
   finder->FilterAdd("Obj_Name", text);
   finder->Refresh();
   EXPECT_EQ(finder->RecordCount(), 1);
+  // So it does on the object that has just bound it for its post.
+  object->FilterClear();
+  object->FilterAdd("Obj_Name", text);
+  object->Refresh();
+  EXPECT_EQ(object->RecordCount(), 1);
   object->Edit();
   object->FieldByName("Obj_Description").SetValue(text);
   object->FieldByName("Obj_Name").SetValue("x");
@@ -415,6 +453,10 @@ INSTANTIATE_TEST_SUITE_P(
                     TRoundTrip{"NonASCII", "Grüße, Straße, Ærø, Œuvre, Ελλάδα, 日本, 😀"},
                     TRoundTrip{"ScriptSyntax", "a; b -- c /* d */ ^ set term ; commit;"},
                     TRoundTrip{"Blanks", "  leading and trailing  "},
+                    TRoundTrip{"ControlCharacters",
+                               "\x01"
+                               "0\x01 \x01"
+                               "1\x01\t\x02"},
                     TRoundTrip{"LongestASCII", std::string(100, 'z')},
                     TRoundTrip{"LongestNonASCII", Repeated("ü", 99) + "😀"}),
     [](const auto& AInfo) { return std::string(AInfo.param.Name); });
@@ -515,7 +557,9 @@ TEST_F(qelDataObjectWriteTest, TraceHoldsEveryStatementInItsEntry) {
   std::snprintf(id, sizeof id, "%08X", object->TraceInstanceID());
   const std::string select = object->DODef().SQLSelect();
   ASSERT_TRUE(object->Fetch(key, false));
-  const std::string fetchSelect = object->DODef().SQLSelect();
+  // One row needs no order: the fetch by key runs without the view's.
+  const std::string fetchSelect = object->DODef().SQLSelectWithoutOrder();
+  EXPECT_EQ(object->DODef().SQLSelect(), fetchSelect + "\r\norder by o.Number asc");
   object->Edit();
   object->FieldByName("Obj_Name").SetValue("Spur");
   ASSERT_TRUE(object->Post());
@@ -533,6 +577,73 @@ TEST_F(qelDataObjectWriteTest, TraceHoldsEveryStatementInItsEntry) {
     EXPECT_EQ(trace[i].Time.size(), 23u);
   }
   EXPECT_LE(trace.front().Time, trace.back().Time);
+}
+
+// Every statement of a row written or read by key has one text for all rows, its values
+// bound; the trace shows each with its literals.
+TEST_F(qelDataObjectWriteTest, StatementsOfARowHaveOneTextForEveryRow) {
+  TraceOn();
+  auto connection = TqelDALConnection::Create<TRecordingConnection>(nullptr);
+  connection->Parameters().SetValues("User_Name", "SYSDBA");
+  connection->Parameters().SetValues("Database", DatabaseName());
+  connection->Parameters().SetValues("SQLDialect", "3");
+  connection->Setup();
+  connection->Open();
+  auto object = New<TobjDOBase>(connection.get());
+  object->SetUpdateCheck(true);
+  struct TRow {
+    std::string Number, Name, Changed;
+  };
+  std::vector<std::vector<std::string>> texts, traces;
+  // The first row reads the table's column types as well; the other two run the same texts.
+  for (const TRow& row : {TRow{"B-0", "null'te", "eins"}, TRow{"B-1", "it's", "zwei"},
+                          TRow{"B-2", "Ärger", "drei"}}) {
+    SCOPED_TRACE(row.Number);
+    TRecordingQuery::Texts().clear();
+    const size_t from = ReadTrace(TraceFile()).size();
+    InsertObject(*object, row.Number, row.Name);
+    ASSERT_TRUE(object->Post());
+    const std::string key = object->PKValue().AsString();
+    object->Edit();
+    object->FieldByName("Obj_Name").SetValue(row.Changed);
+    ASSERT_TRUE(object->Post());
+    object->Edit();
+    object->FieldByName("Obj_Description").SetValue(row.Name);
+    object->EditReload();
+    object->Delete();
+    EXPECT_EQ(Count("OBJ_OBJECT where NUMBER = '" + row.Number + "'"), 0);
+    texts.push_back(TRecordingQuery::Texts());
+    std::vector<std::string> trace;
+    for (const TTraceEntry& entry : ReadTrace(TraceFile())) trace.push_back(entry.SQL);
+    trace.erase(trace.begin(), trace.begin() + static_cast<std::ptrdiff_t>(from));
+    traces.push_back(trace);
+    // No value of the row is in a statement the engine got.
+    for (const std::string& text : texts.back())
+      for (const std::string& value : {row.Number, row.Name, row.Changed, key})
+        EXPECT_EQ(text.find(value == key ? "= " + key : "'" + value), std::string::npos) << text;
+  }
+  const std::string byKey = object->DODef().SQLSelectWithoutOrder();
+  const std::string keyed = byKey.substr(0, byKey.rfind("o.ID = ")) + "o.ID = ?) [1]";
+  const std::vector<std::string> expected{
+      "insert into OBJ_OBJECT (Number, Name, ID_Type)\r\nvalues (?, ?, ?)\r\nreturning ID [3]",
+      keyed,
+      "select Name from OBJ_OBJECT where ID = ? with lock [1]",
+      "update OBJ_OBJECT set\r\n  Name = ?\r\nwhere (ID = ?) [2]",
+      keyed,
+      keyed,
+      keyed,
+      "select Number, Name, Description, ID_Type, ID_VATType from OBJ_OBJECT where ID = ? with "
+      "lock [1]",
+      "delete from OBJ_OBJECT where (ID = ?) [1]"};
+  EXPECT_EQ(texts[1], expected);
+  EXPECT_EQ(texts[2], expected);
+  // The trace has the literals, so its texts differ from row to row.
+  ASSERT_EQ(traces[2].size(), traces[1].size());
+  EXPECT_NE(traces[1], traces[2]);
+  EXPECT_EQ(traces[2][0],
+            "insert into OBJ_OBJECT (Number, Name, ID_Type)\r\nvalues ('B-2', 'Ärger', 'ART')\r\n"
+            "returning ID");
+  connection->Close();
 }
 
 TEST_F(qelDataObjectWriteTest, TraceSwitches) {
