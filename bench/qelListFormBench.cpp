@@ -10,6 +10,11 @@
 //                                        runs every way (default sizes 10000,100000,1000000)
 //   qelListFormBench create <dir> [N]    only creates the database and configuration in <dir>
 //   qelListFormBench <way> <dir>         runs one way (qel, qt, raw) on <dir> and prints one line
+//   qelListFormBench --edit [--sizes N,...]  the edit window of the list (default sizes
+//                                        100000,1000000): OK on an existing and on a new row,
+//                                        Cancel, Delete; and the reload that followed an edit
+//                                        before (ActionRefresh until the row is focused again)
+//   qelListFormBench edit <dir>          runs the edit window's figures on <dir>
 //
 // Figures per way, each load into a new, empty list (qt: a cleared model), started with the
 // event loop idle and a 1 ms timer running:
@@ -26,12 +31,15 @@
 
 #include <QAbstractScrollArea>
 #include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQueryModel>
 #include <QTableView>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <QWindow>
 #include <algorithm>
 #include <chrono>
@@ -52,10 +60,14 @@
 #include "bench/qelBenchSupport.h"
 #include "dal/qelDALConnection.h"
 #include "dal/qelDALQuery.h"
+#include "dataobject/qelDataObjectField.h"
 #include "forms/qelErrorDisplay.h"
+#include "forms/qelFCommonDOEdit.h"
 #include "forms/qelFCommonDOList.h"
+#include "forms/qelFCommonEditHost.h"
 #include "forms/qelVirtualTreeview.h"
 #include "foundation/qelExceptions.h"
+#include "foundation/qelVariant.h"
 #include "platform/db/DataSet.h"
 #include "platform/rtl/OS.h"
 
@@ -124,6 +136,21 @@ const char* const kDefinition = R"(<?xml version="1.0" encoding="UTF-8"?>
   </Views>
 </DataObject>
 )";
+
+// The definition of the edit window's businesses: the list's, with the category key written for
+// a new row.
+std::string EditDefinition() {
+  std::string text = kDefinition;
+  const std::string field = "<Field TblAlias=\"c\" Name=\"Name\"";
+  text.insert(
+      text.find(field),
+      "<Field TblAlias=\"b\" Name=\"Category_ID\" DataType=\"Int\" Caption=\"Branche-ID\"/>\n"
+      "    ");
+  const std::string viewField = "<Field TblFieldAlias=\"Cat_Name\"/>";
+  text.insert(text.find(viewField) + viewField.size(),
+              "\n        <Field TblFieldAlias=\"Biz_Category_ID\" VisibleInList=\"false\"/>");
+  return text;
+}
 
 using TTime = Clock::time_point;
 
@@ -299,12 +326,75 @@ class TfrmBusinessList : public TqelFrmCommonDOList {
   }
 };
 
+// The businesses of the edit window; a new row gets the key NextKey into its key field, which
+// the post writes and fetches the row again by.
+class TbnchDOBusinessEdit : public TqelDataObject {
+ public:
+  QEL_DECLARE_CLASS(TqelDataObjectClass)
+  TbnchDOBusinessEdit(TCreateKey AKey, TqelDALConnection& AConnection)
+      : TqelDataObject(AKey, AConnection) {}
+  static inline int NextKey = 0;
+
+ protected:
+  void DoAfterInsert() override {
+    TqelDataObject::DoAfterInsert();
+    FieldByName(PKName()).SetValue(Variant(NextKey++));
+  }
+};
+
+// The edit form: name and category.
+class TfrmBusinessEdit : public TqelFrmCommonDOEdit {
+ public:
+  QEL_DECLARE_CLASS(TfrmCommonClass)
+  explicit TfrmBusinessEdit(QWidget* AOwner = nullptr) : TqelFrmCommonDOEdit(AOwner) {
+    auto* layout = new QVBoxLayout(this);
+    edtName = new QLineEdit(this);
+    edtCategory = new QLineEdit(this);
+    layout->addWidget(edtName);
+    layout->addWidget(edtCategory);
+    BindControl(edtName, "Biz_Name");
+    BindControl(edtCategory, "Biz_Category_ID");
+  }
+  QLineEdit* edtName;
+  QLineEdit* edtCategory;
+  static inline double LastSaveMs = 0;  ///< the last SaveChanges: the data object's post
+
+  bool SaveChanges() override {
+    const auto start = Clock::now();
+    const bool saved = TqelFrmCommonDOEdit::SaveChanges();
+    LastSaveMs = Ms(Clock::now() - start);
+    return saved;
+  }
+};
+
+class TfrmBusinessEditList : public TfrmBusinessList {
+ public:
+  QEL_DECLARE_CLASS(TfrmCommonClass)
+  using TfrmBusinessList::TfrmBusinessList;
+
+ protected:
+  void FormCreate() override {
+    TqelFrmCommonDOList::FormCreate();
+    CreateDataObject(*TbnchDOBusinessEdit::StaticClassInfo());
+  }
+  const TfrmCommonClass* GetEditHostClass() override {
+    return TqelFrmCommonEditHost::StaticClassInfo();
+  }
+  const TfrmCommonClass* GetEditFormClass() override { return TfrmBusinessEdit::StaticClassInfo(); }
+};
+
 }  // namespace
 
 QEL_DEFINE_CLASS(TbnchDOBusiness, TqelDataObject, TqelDataObjectClass,
                  TqelDataObject::Make<TbnchDOBusiness>)
 QEL_DEFINE_CLASS(TfrmBusinessList, TqelFrmCommonDOList, TfrmCommonClass,
                  &TfrmCommon::Make<TfrmBusinessList>)
+QEL_DEFINE_CLASS(TbnchDOBusinessEdit, TqelDataObject, TqelDataObjectClass,
+                 TqelDataObject::Make<TbnchDOBusinessEdit>)
+QEL_DEFINE_CLASS(TfrmBusinessEdit, TqelFrmCommonDOEdit, TfrmCommonClass,
+                 &TfrmCommon::Make<TfrmBusinessEdit>)
+QEL_DEFINE_CLASS(TfrmBusinessEditList, TfrmBusinessList, TfrmCommonClass,
+                 &TfrmCommon::Make<TfrmBusinessEditList>)
 
 namespace {
 
@@ -409,6 +499,140 @@ TResult RunQel(const std::string& ADir) {
   return r;
 }
 
+// --- the edit window -------------------------------------------------------------------------
+
+// The longest gap between two ticks of a 1 ms timer since the last Reset: the event loop's
+// longest pause (the modal window's own loop ticks as well).
+class TPauseProbe {
+ public:
+  TPauseProbe() {
+    FTimer.setTimerType(Qt::PreciseTimer);
+    FTimer.setInterval(1);
+    QObject::connect(&FTimer, &QTimer::timeout, [this] { Tick(); });
+    FTimer.start();
+  }
+  void Reset() {
+    FLast = Clock::now();
+    FLongest = {};
+  }
+  void Tick() {
+    const TTime now = Clock::now();
+    FLongest = std::max(FLongest, now - FLast);
+    FLast = now;
+  }
+  double LongestMs() const { return Ms(FLongest); }
+
+ private:
+  QTimer FTimer;
+  TTime FLast = Clock::now();
+  Clock::duration FLongest{};
+};
+
+// One figure of the edit window: from the user's click (OK, Abbruch, the confirmed Delete) until
+// the written row shows focused, until the load that follows has ended, and the longest pause
+// in between.
+struct TEditFigure {
+  double ShowsMs = 0, LoadedMs = 0, PauseMs = 0, PostMs = 0;
+};
+
+int RunEdit(const std::string& ADir) {
+  SetErrorDisplayHandler([](const std::exception& AError) {
+    std::fprintf(stderr, "edit: %s\n", AError.what());
+    std::exit(1);
+  });
+  const int rows = ReadRows(ADir);
+  TbnchDOBusinessEdit::NextKey = rows + 1;
+  auto provider = std::make_unique<TqelAppServiceProviderDB>();
+  provider->SetCfgPath(ADir + "/Config");
+  provider->InitMainConnection();
+  provider->Connection()->Open();
+  RegisterAppServiceProvider(std::move(provider));
+  std::vector<std::pair<std::string, TEditFigure>> figures;
+  {
+    auto list = TfrmCommon::Create<TfrmBusinessEditList>();
+    ShowAndSettle(*list);
+    list->ActionRefresh();
+    list->WaitForLoad();
+    TqelVirtualTreeview* grid = list->Grid();
+    // Each action on a row in the middle of the list, a few rows below the top row.
+    const auto place = [&] {
+      list->SetPKValue(Variant(rows / 2));
+      grid->SetTopNode(grid->FocusedNode() - 5);
+      QApplication::processEvents();
+    };
+    TPauseProbe probe;
+    TTime clicked;
+    // Until the load that follows has ended, from the click.
+    const auto finish = [&](TEditFigure& AFigure) {
+      while (list->IsLoading()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      probe.Tick();
+      AFigure.LoadedMs = Ms(Clock::now() - clicked);
+      AFigure.PauseMs = probe.LongestMs();
+    };
+    const auto edit = [&](const char* AName, TqelEditMode AMode, bool AOK) {
+      TEditFigure f;
+      place();
+      const std::string name = std::string("Geändert ") + AName;
+      QTimer::singleShot(20, [&] {
+        auto* form = QApplication::activeModalWidget()->findChild<TfrmBusinessEdit*>();
+        auto* host = QApplication::activeModalWidget()->findChild<TqelFrmCommonEditHost*>();
+        if (!form || !host) std::exit(2);
+        form->edtName->setText(QString::fromStdString(name));
+        if (AMode == TqelEditMode::emNew) form->edtCategory->setText(QStringLiteral("1"));
+        probe.Reset();
+        clicked = Clock::now();
+        (AOK ? host->btnOK : host->btnCancel)->click();
+      });
+      TfrmBusinessEdit::LastSaveMs = 0;
+      list->ActionEdit(AMode);
+      f.ShowsMs = Ms(Clock::now() - clicked);
+      f.PostMs = TfrmBusinessEdit::LastSaveMs;
+      if (AOK && grid->CellText(grid->FocusedNode(), 1) != name) {
+        std::fprintf(stderr, "edit: the written row does not show\n");
+        std::exit(2);
+      }
+      finish(f);
+      figures.emplace_back(AName, f);
+    };
+    edit("OK, existing row", TqelEditMode::emEdit, true);
+    edit("OK, new row", TqelEditMode::emNew, true);
+    edit("Cancel", TqelEditMode::emEdit, false);
+    {
+      TEditFigure f;
+      place();
+      const Variant next = *list->NodeKey(grid->FocusedNode() + 1);
+      probe.Reset();
+      clicked = Clock::now();
+      list->ActionDelete();
+      f.ShowsMs = Ms(Clock::now() - clicked);
+      if (!VarEquals(list->PKValue(), next)) std::exit(2);
+      finish(f);
+      figures.emplace_back("Delete", f);
+    }
+    {
+      // What followed an edit before: the list loaded again from empty until the row of the
+      // key is focused.
+      TEditFigure f;
+      const Variant key = list->PKValue();
+      probe.Reset();
+      clicked = Clock::now();
+      list->ActionRefresh();
+      list->SetPKValue(key);
+      while (!VarEquals(list->PKValue(), key) && list->IsLoading())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+      f.ShowsMs = Ms(Clock::now() - clicked);
+      finish(f);
+      figures.emplace_back("reload as before", f);
+    }
+  }
+  AppServiceProviderDB()->Connection()->Close();
+  RegisterAppServiceProvider(nullptr);
+  for (const auto& [name, f] : figures)
+    std::printf("%s;%.3f;%.3f;%.3f;%.3f\n", name.c_str(), f.ShowsMs, f.LoadedMs, f.PauseMs,
+                f.PostMs);
+  return 0;
+}
+
 // --- Qt's table view --------------------------------------------------------------------------
 
 TResult RunQt(const std::string& ADir) {
@@ -467,6 +691,7 @@ int RunRaw(const std::string& ADir) {
 
 int RunWay(const std::string& AWay, const std::string& ADir) {
   TResult r;
+  if (AWay == "edit") return RunEdit(ADir);
   if (AWay == "qel")
     r = RunQel(ADir);
   else if (AWay == "qt")
@@ -500,6 +725,7 @@ void CreateAll(const std::string& ADir, int ARows) {
   CreateBenchDatabase(file, ARows);
   std::filesystem::create_directories(ADir + "/Config/DOD");
   SaveStringToFile(ADir + "/Config/DOD/bnchDOBusiness.dod", kDefinition);
+  SaveStringToFile(ADir + "/Config/DOD/bnchDOBusinessEdit.dod", EditDefinition());
   SaveStringToFile(ADir + "/Config/AppConfig.ini",
                    "[App-Standard]\nConnectionMain=Bench\n[Bench]\nConnectionType=Firebird-IB\n"
                    "User_Name=SYSDBA\nSQLDialect=3\nDatabase=" +
@@ -611,6 +837,39 @@ std::vector<int> ParseSizes(const std::string& AText) {
   return sizes;
 }
 
+// Creates a database per size and prints the edit window's figures.
+int RunEditAll(const std::vector<int>& ASizes) {
+  const std::string exe = GetModuleFileName();
+  for (int rows : ASizes) {
+    const std::string dir = qel_bench::MakeTempFolder("qel-editbench-");
+    CreateAll(dir, rows);
+    std::printf("\n%d rows: %-20s %10s %10s %9s %9s\n", rows, "action", "shows ms", "loaded ms",
+                "pause ms", "post ms");
+    FILE* pipe = popen(("'" + exe + "' edit '" + dir + "'").c_str(), "r");
+    if (!pipe) return 1;
+    char line[256];
+    bool met = true;
+    while (std::fgets(line, sizeof line, pipe)) {
+      char name[64];
+      double shows = 0, loaded = 0, pause = 0, post = 0;
+      if (std::sscanf(line, "%63[^;];%lf;%lf;%lf;%lf", name, &shows, &loaded, &pause, &post) != 5)
+        continue;
+      std::printf("           %-20s %10.1f %10.1f %9.1f %9.1f\n", name, shows, loaded, pause, post);
+      // The list's share: what the data object's post took (a new row's) is the post's.
+      if (std::string(name) != "reload as before")
+        met = met && shows - post <= kPauseTargetMs && pause <= post + kPauseTargetMs;
+    }
+    const int status = pclose(pipe);
+    std::filesystem::remove_all(dir);
+    if (status != 0) return 1;
+    std::printf(
+        "  targets, the post aside: row shows <= %.0f ms and longest pause <= %.0f ms: %s\n",
+        kPauseTargetMs, kPauseTargetMs, Met(met));
+    std::fflush(stdout);
+  }
+  return 0;
+}
+
 int RunAll(const std::vector<int>& ASizes) {
   const std::string exe = GetModuleFileName();
   std::vector<TSize> sizes;
@@ -640,6 +899,15 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (argc >= 3 && first == "raw") return RunRaw(argv[2]);
+  if (first == "--edit") {
+    std::vector<int> sizes = {100000, 1000000};
+    if (argc >= 4 && std::string(argv[2]) == "--sizes") sizes = ParseSizes(argv[3]);
+    if (sizes.empty()) {
+      std::fprintf(stderr, "usage: qelListFormBench --edit [--sizes N,N,...]\n");
+      return 1;
+    }
+    return RunEditAll(sizes);
+  }
   if (argc >= 3 && first != "--sizes") {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     // The offscreen platform's notes about window features it lacks, and the note about a

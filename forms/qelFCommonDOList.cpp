@@ -10,6 +10,7 @@
 #include <QShortcut>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <chrono>
 #include <numeric>
 #include <utility>
@@ -22,8 +23,10 @@
 #include "forms/qelErrorDisplay.h"
 #include "forms/qelFCommonDOEdit.h"
 #include "forms/qelListLoader.h"
+#include "forms/qelWaitCursor.h"
 #include "foundation/qelExceptions.h"
 #include "foundation/qelVariant.h"
+#include "platform/rtl/StringList.h"
 
 // The GUI thread's share of a turn of the event loop for taking loaded rows.
 constexpr std::chrono::milliseconds kLoadSlice{15};
@@ -40,7 +43,8 @@ std::unique_ptr<TqelDataObject> CreateMainDataObject(const void* ARaiser,
 
 QEL_DEFINE_CLASS(TqelFrmCommonDOList, TqelFrmCommonDataList, TfrmCommonClass, nullptr)
 
-TqelFrmCommonDOList::TqelFrmCommonDOList(QWidget* AOwner) : TqelFrmCommonDataList(AOwner) {
+TqelFrmCommonDOList::TqelFrmCommonDOList(QWidget* AOwner)
+    : TqelFrmCommonDataList(AOwner), FKeyLookup(1) {
   pnlLoading = new QFrame(this);
   pnlLoading->setObjectName(QStringLiteral("pnlLoading"));
   auto* bar = new QHBoxLayout(pnlLoading);
@@ -123,6 +127,11 @@ void TqelFrmCommonDOList::FillMemTable() {
   FLastLoadedKey = Variant::Null();
   FNewNodes.clear();
   FLoadedOutOfOrder = false;
+  FKeepRows = false;
+  StartLoad();
+}
+
+void TqelFrmCommonDOList::StartLoad() {
   // The grid shows the table, not the data object: the rows move from the result into parts
   // and from there into the table, so a large result is held in memory once.
   // Each part wakes the GUI thread at once (one wake-up waiting at a time); the timer only
@@ -145,6 +154,7 @@ void TqelFrmCommonDOList::FillMemTable() {
 
 void TqelFrmCommonDOList::TakeLoadedRows() {
   if (!FLoader) return;
+  if (FKeepRows) return TakeKeptRows();
   // Read before taking: the parts taken after the worker finished are all there are.
   const bool finished = FLoader->Finished();
   // Parts are taken for a few milliseconds per turn of the event loop, so that a worker ahead
@@ -214,19 +224,40 @@ void TqelFrmCommonDOList::EndLoad() {
   loader->Stop();
   const std::exception_ptr error = loader->Error();
   std::exception_ptr appendError;
-  try {
-    for (std::unique_ptr<TqelMemTable>& part : loader->TakeParts()) AppendPart(*part);
-    FlushNewNodes();
-    if (FLoadedOutOfOrder) {
-      // The grid shows the rows in key order, as the table keeps them.
-      const Variant focused = PKValue();
-      ActionDisplay();
-      TqelFrmCommonDataList::SetPKValue(focused);
+  if (FKeepRows) {
+    try {
+      for (std::unique_ptr<TqelMemTable>& part : loader->TakeParts()) MergePart(*part);
+      // Only a complete load tells which rows are gone; a stopped one leaves them.
+      if (!FGoneKnown && loader->Complete()) CollectGone();
+      PutArrivedRows();
+      while (!FGone.empty()) {
+        RemoveRow(FGone.back());
+        FGone.pop_back();
+      }
+    } catch (...) {
+      appendError = std::current_exception();
     }
-  } catch (...) {
-    appendError = std::current_exception();
-    // The rows that reached the table are shown.
-    FlushNewNodes();
+    FKeepRows = false;
+    FGoneKnown = false;
+    FGone.clear();
+    FArrived.reset();
+    std::vector<bool>().swap(FSeen);
+    FgrdMain->viewport()->update();
+  } else {
+    try {
+      for (std::unique_ptr<TqelMemTable>& part : loader->TakeParts()) AppendPart(*part);
+      FlushNewNodes();
+      if (FLoadedOutOfOrder) {
+        // The grid shows the rows in key order, as the table keeps them.
+        const Variant focused = PKValue();
+        ActionDisplay();
+        TqelFrmCommonDataList::SetPKValue(focused);
+      }
+    } catch (...) {
+      appendError = std::current_exception();
+      // The rows that reached the table are shown.
+      FlushNewNodes();
+    }
   }
   FPendingKey = Variant::Null();
   emit LoadFinished();
@@ -255,7 +286,12 @@ void TqelFrmCommonDOList::StopLoad() {
 
 void TqelFrmCommonDOList::SetPKValue(const Variant& AValue) {
   FPendingKey = Variant::Null();
-  TqelFrmCommonDataList::SetPKValue(AValue);
+  // Through the index where the nodes are the table's rows in key order: a key near the end
+  // of a million rows is found at once.
+  if (const TqelNode node = VarIsAssigned(AValue) ? NodeOfKey(AValue) : kNoNode; node != kNoNode)
+    FocusNode(node);
+  else
+    TqelFrmCommonDataList::SetPKValue(AValue);
   if (FLoader && VarIsAssigned(AValue) && !VarEquals(PKValue(), AValue)) FPendingKey = AValue;
 }
 
@@ -272,4 +308,219 @@ void TqelFrmCommonDOList::PrepareEditForm(TqelFrmCommonEdit* AEditForm) {
   if (!doEdit || !FDOMain) return;
   if (auto* cls = dynamic_cast<const TqelDataObjectClass*>(FDOMain->ClassType()))
     doEdit->UseDataObjectClass(*cls);
+}
+
+// --- keeping the rows shown -------------------------------------------------------------------
+
+// The rows are replaced in place by key rather than loaded into a second table that is swapped
+// in: the list's rows exist once however large it is, the rows in view never go blank, and the
+// cost is one indexed lookup per arriving row (a row whose values are the same is not touched).
+// While such a load runs the grid's nodes stay the table's rows in key order, one to one, so a
+// row's position in the table is its node.
+
+void TqelFrmCommonDOList::RefreshKeepingRows() {
+  StopLoad();
+  if (!FDOMain || !FDatMain->Active() || FgrdMain->NodeCount() != FDatMain->RecordCount()) {
+    ActionRefresh();
+    return;
+  }
+  auto arrived = std::make_unique<TqelMemTable>();
+  FDOMain->DODef().ActiveView()->CreateDatasetStructure(*arrived);
+  arrived->Open();
+  if (!SameColumns(*arrived)) {
+    ActionRefresh();
+    return;
+  }
+  ResetFilter();
+  ApplyFilter();
+  FKeepRows = true;
+  FArrived = std::move(arrived);
+  FSeen.assign(static_cast<size_t>(FDatMain->RecordCount()), false);
+  FGone.clear();
+  FGoneKnown = false;
+  StartLoad();
+}
+
+void TqelFrmCommonDOList::TakeKeptRows() {
+  const bool finished = FLoader->Finished();
+  const auto until = std::chrono::steady_clock::now() + kLoadSlice;
+  bool drained = false;
+  bool changed = false;
+  while (std::chrono::steady_clock::now() < until) {
+    std::unique_ptr<TqelMemTable> part = FLoader->TakePart();
+    if (!part) {
+      drained = true;
+      break;
+    }
+    changed = MergePart(*part) || changed;
+  }
+  if (finished && drained && !FGoneKnown) {
+    if (FLoader->Complete()) CollectGone();
+    FGoneKnown = true;
+    PutArrivedRows();
+  }
+  // Rows other users deleted leave a few at a time: each costs a move of the table's rows.
+  while (!FGone.empty() && std::chrono::steady_clock::now() < until) {
+    RemoveRow(FGone.back());
+    FGone.pop_back();
+  }
+  if (changed) FgrdMain->viewport()->update();
+  if (FGoneKnown && FGone.empty()) EndLoad();
+}
+
+bool TqelFrmCommonDOList::MergePart(TqelMemTable& APart) {
+  if (!SameColumns(APart)) return false;
+  const TField* key = APart.FieldByName(FPKName);
+  bool changed = false;
+  for (APart.First(); !APart.Eof(); APart.Next()) {
+    FKeyLookup[0] = key->Value();
+    if (!FDatMain->FindKey(FKeyLookup)) {
+      CopyRow(APart, *FArrived, true);
+      continue;
+    }
+    const size_t row = static_cast<size_t>(FDatMain->RecNo() - 1);
+    if (row < FSeen.size()) FSeen[row] = true;
+    if (RowDiffers(APart)) {
+      CopyRow(APart, *FDatMain, false);
+      changed = true;
+    }
+  }
+  return changed;
+}
+
+void TqelFrmCommonDOList::CollectGone() {
+  FGoneKnown = true;
+  for (size_t i = 0; i < FSeen.size(); ++i)
+    if (!FSeen[i])
+      if (const Variant* key = NodeKey(static_cast<TqelNode>(i))) FGone.push_back(*key);
+}
+
+void TqelFrmCommonDOList::PutArrivedRows() {
+  if (!FArrived || FArrived->RecordCount() == 0) return;
+  // A few new rows go in one by one at their place; many at once are appended together (the
+  // table sorts once) and the grid is filled again, keeping the focused and the top row.
+  constexpr int kOneByOne = 256;
+  if (FArrived->RecordCount() <= kOneByOne) {
+    for (FArrived->First(); !FArrived->Eof(); FArrived->Next()) PutRow(*FArrived);
+  } else {
+    const Variant focused = PKValue();
+    const TqelNode topNode = FgrdMain->TopNode();
+    const Variant top = topNode == kNoNode ? Variant::Null() : *NodeKey(topNode);
+    FArrived->First();
+    FDatMain->AppendRows(*FArrived, FLoadColumns);
+    ActionDisplay();
+    if (VarIsAssigned(top)) FgrdMain->SetTopNode(NodeOfKey(top));
+    if (VarIsAssigned(focused)) FgrdMain->FocusNode(NodeOfKey(focused), false);
+  }
+  FArrived->EmptyTable();
+}
+
+bool TqelFrmCommonDOList::SameColumns(const TqelMemTable& ATable) const {
+  if (ATable.FieldCount() != FDatMain->FieldCount()) return false;
+  for (int i = 0; i < ATable.FieldCount(); ++i)
+    if (!SameText(ATable.Fields()[i]->FieldName(), FDatMain->Fields()[i]->FieldName()))
+      return false;
+  return true;
+}
+
+bool TqelFrmCommonDOList::RowDiffers(const TDataSet& ASource) const {
+  for (int i = 0; i < ASource.FieldCount(); ++i) {
+    const Variant& a = ASource.Fields()[i]->Value();
+    const Variant& b = FDatMain->Fields()[i]->Value();
+    if (a.IsNull() != b.IsNull() || a.IsEmpty() != b.IsEmpty() || CompareFieldValues(a, b) != 0)
+      return true;
+  }
+  return false;
+}
+
+void TqelFrmCommonDOList::CopyRow(const TDataSet& ASource, TDataSet& ATarget, bool AAppend) {
+  if (AAppend)
+    ATarget.Append();
+  else
+    ATarget.Edit();
+  try {
+    for (int i = 0; i < ASource.FieldCount(); ++i)
+      ATarget.Fields()[i]->SetAsVariant(ASource.Fields()[i]->Value());
+    ATarget.Post();
+  } catch (...) {
+    ATarget.Cancel();
+    throw;
+  }
+}
+
+bool TqelFrmCommonDOList::PutRow(const TDataSet& ASource) {
+  const Variant key = ASource.FieldByName(FPKName)->Value();
+  FKeyLookup[0] = key;
+  if (FDatMain->FindKey(FKeyLookup)) {
+    if (!RowDiffers(ASource)) return false;
+    CopyRow(ASource, *FDatMain, false);
+    FgrdMain->viewport()->update();
+    return true;
+  }
+  CopyRow(ASource, *FDatMain, true);
+  FKeyLookup[0] = key;
+  if (!FDatMain->FindKey(FKeyLookup)) return true;
+  FgrdMain->InsertChild(FDatMain->RecNo() - 1, key);
+  return true;
+}
+
+TqelNode TqelFrmCommonDOList::RemoveRow(const Variant& AKey) {
+  const TqelNode node = NodeOfKey(AKey);
+  FKeyLookup[0] = AKey;
+  if (FDatMain->FindKey(FKeyLookup)) FDatMain->Delete();
+  if (node != kNoNode) FgrdMain->RemoveChild(node);
+  return node;
+}
+
+TqelNode TqelFrmCommonDOList::NodeOfKey(const Variant& AKey) {
+  // During a load that appends, the nodes follow the view's order, not the table's.
+  if ((FLoader && !FKeepRows) || !FDatMain->Active() || !VarIsAssigned(AKey)) return kNoNode;
+  FKeyLookup[0] = AKey;
+  if (!FDatMain->FindKey(FKeyLookup)) return kNoNode;
+  const TqelNode node = FDatMain->RecNo() - 1;
+  const Variant* key = NodeKey(node);
+  return key && VarEquals(*key, AKey) ? node : kNoNode;
+}
+
+void TqelFrmCommonDOList::AfterRowWritten(const Variant& AKey) {
+  if (!FDOMain || !FDatMain->Active() || !VarIsAssigned(AKey) ||
+      FgrdMain->NodeCount() != FDatMain->RecordCount()) {
+    TqelFrmCommonDataList::AfterRowWritten(AKey);
+    return;
+  }
+  {
+    TqelWaitCursor wait;
+    // The written row as the list would load it: its key and the list's filters, so a row
+    // that no longer passes them leaves the list.
+    ResetFilter();
+    ApplyFilter();
+    FDOMain->FilterAdd(FPKName, AKey);
+    FDOMain->Refresh();
+    TqelMemTable row;
+    FDOMain->DataMoveToDataset(row);
+    if (!SameColumns(row)) {
+      TqelFrmCommonDataList::AfterRowWritten(AKey);
+      return;
+    }
+    if (row.RecordCount() > 0) {
+      row.First();
+      PutRow(row);
+      FgrdMain->FocusNode(NodeOfKey(AKey), false);
+    } else {
+      const TqelNode node = RemoveRow(AKey);
+      if (node != kNoNode) FgrdMain->FocusNode(std::min(node, FgrdMain->NodeCount() - 1), false);
+    }
+  }
+  if (FRefreshAfterEdit == TqelRefreshAfterEdit::raeWholeList) RefreshKeepingRows();
+}
+
+void TqelFrmCommonDOList::AfterRowDeleted(const Variant& AKey) {
+  if (!FDOMain || !FDatMain->Active() || FgrdMain->NodeCount() != FDatMain->RecordCount()) {
+    TqelFrmCommonDataList::AfterRowDeleted(AKey);
+    return;
+  }
+  const TqelNode node = RemoveRow(AKey);
+  // The row that took its place, or the one before when it was the last.
+  if (node != kNoNode) FgrdMain->FocusNode(std::min(node, FgrdMain->NodeCount() - 1), false);
+  if (FRefreshAfterEdit == TqelRefreshAfterEdit::raeWholeList) RefreshKeepingRows();
 }

@@ -58,6 +58,13 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   /// load ends without it, the focus stays as it is).
   void SetPKValue(const Variant& AValue) override;
 
+  /// Loads the rows again in the background while the grid keeps showing the rows it has:
+  /// each row that arrives replaces the row of its key in place (and only when its values
+  /// differ), rows new to the list are put in at their place at the end, and rows the load did
+  /// not bring leave the list then. The focus and the rows in view stay. Without rows loaded
+  /// (or after the view's columns changed) it refreshes as ActionRefresh does.
+  void RefreshKeepingRows();
+
   /// @{
   /// The bar shown while a load takes longer than a moment: rows so far and a stop button.
   QFrame* pnlLoading = nullptr;
@@ -87,6 +94,13 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   /// The inherited step; a data-object edit form without a data object gets one of the list's
   /// data-object class.
   void PrepareEditForm(TqelFrmCommonEdit* AEditForm) override;
+  /// Loads the row of AKey (with the list's filters) into the table and the grid in place, or
+  /// takes it out when it no longer comes, and focuses it without moving the rows in view;
+  /// then, for raeWholeList, RefreshKeepingRows.
+  void AfterRowWritten(const Variant& AKey) override;
+  /// Takes the row of AKey out of the table and the grid and focuses its neighbour; then, for
+  /// raeWholeList, RefreshKeepingRows.
+  void AfterRowDeleted(const Variant& AKey) override;
 
   std::unique_ptr<TqelDataObject> FDOMain;  ///< the list's data object, or null
 
@@ -100,6 +114,32 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   void FlushNewNodes();
   /// The load's end: the last parts, the final order and focus, LoadFinished, the error.
   void EndLoad();
+  /// Starts the worker on FDOMain with its filters as they are.
+  void StartLoad();
+
+  /// @{
+  /// The steps of RefreshKeepingRows (see there).
+  void TakeKeptRows();
+  bool MergePart(TqelMemTable& APart);
+  void CollectGone();
+  void PutArrivedRows();
+  /// @}
+  /// Whether ATable has the columns of FDatMain, by name and in order.
+  bool SameColumns(const TqelMemTable& ATable) const;
+  /// Whether the current row of ASource (columns as FDatMain's) differs from the table's
+  /// current row.
+  bool RowDiffers(const TDataSet& ASource) const;
+  /// Writes the current row of ASource (columns as FDatMain's) into the table's current row,
+  /// or into a new row with AAppend.
+  void CopyRow(const TDataSet& ASource, TDataSet& ATarget, bool AAppend);
+  /// Puts the current row of ASource into the table and the grid: in place when its key is
+  /// there, else as a new row at its place in key order. True when something changed.
+  bool PutRow(const TDataSet& ASource);
+  /// Takes the row of AKey out of the table and the grid; its node before, or kNoNode.
+  TqelNode RemoveRow(const Variant& AKey);
+  /// The node of AKey, found through the table's index while the grid shows the table in key
+  /// order; kNoNode when there is none.
+  TqelNode NodeOfKey(const Variant& AKey);
 
   /// Declared after FDOMain: goes first, so the worker never outlives its data object.
   std::unique_ptr<TqelListLoader> FLoader;
@@ -113,5 +153,11 @@ class TqelFrmCommonDOList : public TqelFrmCommonDataList {
   std::vector<Variant> FNewNodes;         ///< keys of rows in the table and not in the grid yet
   bool FLoadedOutOfOrder = false;  ///< rows came out of key order: nodes are sorted at the end
   int FWaiting = 0;                ///< nested WaitForLoad calls
-  std::exception_ptr FWaitError;   ///< a load's failure for the waiting caller
+  bool FKeepRows = false;          ///< the running load replaces the rows shown in place
+  std::vector<bool> FSeen;         ///< per row of the table: the load brought its key
+  std::unique_ptr<TqelMemTable> FArrived;  ///< rows of keys new to the list, put in at the end
+  std::vector<Variant> FGone;              ///< keys the complete load did not bring
+  bool FGoneKnown = false;                 ///< FGone is collected; its rows are leaving
+  std::vector<Variant> FKeyLookup;         ///< one key for FindKey
+  std::exception_ptr FWaitError;           ///< a load's failure for the waiting caller
 };

@@ -104,20 +104,20 @@ void TqelFrmCommonEditHost::ActionBrowse() {
   CheckFrmEdit();
   FFrmEdit->SetPKValue(FPKValue);
   FFrmEdit->StartBrowse();
-  ShowModal();
+  FAccepted = ShowModal() == 1;
 }
 
 void TqelFrmCommonEditHost::ActionEdit() {
   CheckFrmEdit();
   FFrmEdit->SetPKValue(FPKValue);
   FFrmEdit->StartEdit();
-  ShowModal();
+  FAccepted = ShowModal() == 1;
 }
 
 void TqelFrmCommonEditHost::ActionNew() {
   CheckFrmEdit();
   FFrmEdit->StartNew();
-  ShowModal();
+  FAccepted = ShowModal() == 1;
 }
 
 QWidget* TqelFrmCommonEditHost::GetEditParent() {

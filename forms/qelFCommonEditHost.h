@@ -44,6 +44,8 @@ class TqelFrmCommonEditHost : public TfrmCommon {
   void ActionEdit();
   void ActionNew();
   /// @}
+  /// Whether the host was last closed with OK (the edit form saved); false after Abbruch.
+  bool Accepted() const { return FAccepted; }
 
   /// "OK" (also Return, through the default button): the edit form saves its changes
   /// (SaveChanges); then the host takes the edit form's key when it has one (the key of a new
@@ -73,6 +75,7 @@ class TqelFrmCommonEditHost : public TfrmCommon {
   QWidget* pnlBottom = nullptr;           ///< the strip of the buttons
   TqelFrmCommonEdit* FFrmEdit = nullptr;  ///< owned by the host (Qt parent)
   Variant FPKValue;                       ///< the key the host works on
+  bool FAccepted = false;                 ///< closed with OK last time
 
  protected:
   /// @{

@@ -247,13 +247,25 @@ void TqelFrmCommonList::ActionEdit(TqelEditMode AEditMode) {
       host->ActionNew();
       break;
   }
-  ActionRefresh();
-  SetPKValue(host->PKValue());
+  // Abbruch and browse wrote nothing, so there is nothing new to show; others' changes show
+  // at the next edit or refresh.
+  if (AEditMode == TqelEditMode::emBrowse || !host->Accepted()) return;
+  AfterRowWritten(host->PKValue());
 }
 
 void TqelFrmCommonList::ActionDelete() {
   StopLoad();
+  const Variant key = PKValue();
   DeleteCurrent();
+  AfterRowDeleted(key);
+}
+
+void TqelFrmCommonList::AfterRowWritten(const Variant& AKey) {
+  ActionRefresh();
+  SetPKValue(AKey);
+}
+
+void TqelFrmCommonList::AfterRowDeleted(const Variant&) {
   ActionRefresh();
 }
 

@@ -17,6 +17,12 @@ class QLabel;
 class QMenu;
 class QShortcut;
 
+/// What a list loads again after the user wrote a row in its edit window or deleted one.
+enum class TqelRefreshAfterEdit {
+  raeWholeList,   ///< the written row at once, then every row in the background (the default)
+  raeWrittenRow,  ///< only the written row (by its key); a deleted row just leaves the list
+};
+
 /// The list form: a filter panel, a title bar with the row count, the grid and the actions refresh,
 /// edit, new and delete, which open the edit form of the list in an edit host. Refreshing runs the
 /// loading steps in a fixed order under the wait cursor.
@@ -42,12 +48,13 @@ class TqelFrmCommonList : public TfrmCommon {
   /// Rebuilds the grid's nodes from the loaded rows (FillGrid).
   void ActionDisplay();
   /// Stops a running load, opens the edit host modally for the focused row (browse, edit) or a
-  /// new row, then reloads and focuses the row of the key the host holds (when it arrives). Raises
+  /// new row; after OK in edit or new mode AfterRowWritten shows and focuses the row of the key
+  /// the host holds. Abbruch and browse wrote nothing: the list stays as it is. Raises
   /// EqelException when the list names no edit host or edit form class; the host is freed however
   /// it ends.
   void ActionEdit(TqelEditMode AEditMode);
-  /// Stops a running load, deletes the focused row (DeleteCurrent) and reloads; no confirmation
-  /// is asked.
+  /// Stops a running load, deletes the focused row (DeleteCurrent), then AfterRowDeleted; no
+  /// confirmation is asked.
   void ActionDelete();
   /// Whether the list names an edit host and an edit form class. Only then do double-click and
   /// Return on a row edit it, Insert adds a row and Delete deletes the focused row after asking,
@@ -63,6 +70,12 @@ class TqelFrmCommonList : public TfrmCommon {
   virtual void WaitForLoad() {}
   /// Ends the running load: the rows so far stay and their count is final.
   virtual void StopLoad() {}
+
+  /// @{
+  /// What is loaded again after a row was written or deleted; raeWholeList by default.
+  TqelRefreshAfterEdit RefreshAfterEdit() const { return FRefreshAfterEdit; }
+  void SetRefreshAfterEdit(TqelRefreshAfterEdit AValue) { FRefreshAfterEdit = AValue; }
+  /// @}
 
   /// The grid (owned by the form through pnlMain).
   TqelVirtualTreeview* Grid() const { return FgrdMain; }
@@ -105,6 +118,10 @@ class TqelFrmCommonList : public TfrmCommon {
   virtual void ResetFilter() {}
   /// Runs after loading, before the display.
   virtual void AfterLoadData() {}
+  /// After the edit window wrote the row of AKey: the base refreshes and focuses that row.
+  virtual void AfterRowWritten(const Variant& AKey);
+  /// After DeleteCurrent deleted the row of AKey: the base refreshes.
+  virtual void AfterRowDeleted(const Variant& AKey);
   /// Adjusts the freshly created edit form.
   virtual void PrepareEditForm(TqelFrmCommonEdit* AEditForm);
   /// @{
@@ -138,6 +155,8 @@ class TqelFrmCommonList : public TfrmCommon {
 
   TqelVirtualTreeview* FgrdMain = nullptr;  ///< the grid (a child widget of pnlMain)
   bool FFilterPanelFocused = false;         ///< whether the focus is inside the filter panel
+  /// What AfterRowWritten and AfterRowDeleted load again.
+  TqelRefreshAfterEdit FRefreshAfterEdit = TqelRefreshAfterEdit::raeWholeList;
 
  private:
   void FocusChanged(QWidget* AOld, QWidget* ANow);

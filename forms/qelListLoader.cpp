@@ -24,10 +24,12 @@ struct TqelListLoader::TWork {
   std::function<void()> OnProgress;
   mutable std::mutex Lock;  // guards Parts and Error; Done waits on it
   std::condition_variable Done;
+  std::condition_variable Room;  // a part was taken, or the load is to stop
   std::deque<std::unique_ptr<TqelMemTable>> Parts;
   std::exception_ptr Error;
   std::atomic<bool> StopRequested{false};
   std::atomic<bool> Finished{false};
+  std::atomic<bool> Complete{false};
   std::mutex JoinLock;  // one thread joins
   std::thread Worker;
   std::thread::id WorkerID;
@@ -56,12 +58,17 @@ void TqelListLoader::TWork::Run() {
       const int count = DataObject->DataMoveToDataset(*table, part);
       if (count > 0) {
         {
-          std::lock_guard lock(Lock);
+          std::unique_lock lock(Lock);
           Parts.push_back(std::move(table));
         }
         if (OnProgress) OnProgress();
+        std::unique_lock lock(Lock);
+        Room.wait(lock, [this] { return Parts.size() < kMaxWaitingParts || StopRequested; });
       }
-      if (static_cast<size_t>(count) < part) break;
+      if (static_cast<size_t>(count) < part) {
+        Complete = !StopRequested;
+        break;
+      }
     }
   } catch (...) {
     // A statement ended by Stop fails; that is the stop, not an error.
@@ -82,7 +89,11 @@ void TqelListLoader::TWork::Stop() {
   std::lock_guard lock(JoinLock);
   if (!Worker.joinable()) return;
   if (!Finished) {
-    StopRequested = true;
+    {
+      std::lock_guard lock(Lock);
+      StopRequested = true;
+    }
+    Room.notify_all();
     // A cancel that reaches the engine before the worker began its statement finds nothing to
     // stop, and the statement then runs to its end: ask again until the worker is done.
     std::unique_lock parts(Lock);
@@ -110,6 +121,7 @@ std::vector<std::unique_ptr<TqelMemTable>> TqelListLoader::TakeParts() {
   parts.reserve(FWork->Parts.size());
   for (auto& part : FWork->Parts) parts.push_back(std::move(part));
   FWork->Parts.clear();
+  FWork->Room.notify_all();
   return parts;
 }
 
@@ -118,11 +130,16 @@ std::unique_ptr<TqelMemTable> TqelListLoader::TakePart() {
   if (FWork->Parts.empty()) return nullptr;
   std::unique_ptr<TqelMemTable> part = std::move(FWork->Parts.front());
   FWork->Parts.pop_front();
+  FWork->Room.notify_all();
   return part;
 }
 
 bool TqelListLoader::Finished() const {
   return FWork->Finished;
+}
+
+bool TqelListLoader::Complete() const {
+  return FWork->Complete;
 }
 
 std::exception_ptr TqelListLoader::Error() const {

@@ -25,6 +25,9 @@ class TqelListLoader {
   static constexpr size_t kFirstPart = 64;
   static constexpr size_t kPart = 4096;
   /// @}
+  /// Parts waiting to be taken at most: a worker ahead of the GUI thread waits, so a load
+  /// never holds much of a large result beside the rows the list has already.
+  static constexpr size_t kMaxWaitingParts = 16;
 
   /// Starts the worker. Until the load ends (Finished, Stop or destruction) the worker owns
   /// ADataObject and its connection: the connection stops the load first when another thread
@@ -45,6 +48,8 @@ class TqelListLoader {
   std::unique_ptr<TqelMemTable> TakePart();
   /// Whether the worker is done; the parts taken after that are the last.
   bool Finished() const;
+  /// Whether the worker delivered every row of the result (it was neither stopped nor failed).
+  bool Complete() const;
   /// What failed in the worker, null when nothing did or the load was stopped.
   std::exception_ptr Error() const;
   /// Ends the load: the worker stops after its current part, a statement still waiting for its

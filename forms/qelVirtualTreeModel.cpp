@@ -59,6 +59,18 @@ void TqelVirtualTreeModel::AddNodes(std::vector<Variant> AData) {
   if (FUpdateCount == 0) endInsertRows();
 }
 
+void TqelVirtualTreeModel::InsertNode(int ANode, Variant AData) {
+  if (FUpdateCount == 0) beginInsertRows(QModelIndex(), ANode, ANode);
+  FNodes.insert(FNodes.begin() + ANode, std::move(AData));
+  if (FUpdateCount == 0) endInsertRows();
+}
+
+void TqelVirtualTreeModel::RemoveNode(int ANode) {
+  if (FUpdateCount == 0) beginRemoveRows(QModelIndex(), ANode, ANode);
+  FNodes.erase(FNodes.begin() + ANode);
+  if (FUpdateCount == 0) endRemoveRows();
+}
+
 void TqelVirtualTreeModel::ClearNodes() {
   if (FUpdateCount == 0) beginResetModel();
   std::deque<Variant>().swap(FNodes);

@@ -43,6 +43,10 @@ class TqelVirtualTreeModel : public QAbstractTableModel {
   int AddNode(Variant AData);
   /// Appends one node per value, announced to the view as one insertion.
   void AddNodes(std::vector<Variant> AData);
+  /// Inserts a node holding AData at ANode (0 .. NodeCount()), announced to the view.
+  void InsertNode(int ANode, Variant AData);
+  /// Removes the node at ANode (0 .. NodeCount() - 1), announced to the view.
+  void RemoveNode(int ANode);
   /// Removes every node (their values go with them).
   void ClearNodes();
   /// @{

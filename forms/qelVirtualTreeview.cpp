@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <algorithm>
+#include <utility>
 
 #include "forms/qelVirtualTreeDelegate.h"
 #include "forms/qelVirtualTreeModel.h"
@@ -34,6 +35,7 @@ TqelVirtualTreeview::TqelVirtualTreeview(QWidget* AOwner)
           [this](int AColumn) { ResizeColumnToContents(AColumn); });
   connect(FModel, &QAbstractItemModel::rowsRemoved, this, [this] {
     updateGeometries();
+    if (FTopAfterRemoval >= 0) verticalScrollBar()->setValue(std::exchange(FTopAfterRemoval, -1));
     viewport()->update();
   });
   setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -110,6 +112,14 @@ Variant* TqelVirtualTreeview::NodeData(TqelNode ANode) {
   return &FModel->NodeData(ANode);
 }
 
+void TqelVirtualTreeview::InsertChild(TqelNode ANode, Variant AData) {
+  FModel->InsertNode(ANode, std::move(AData));
+}
+
+void TqelVirtualTreeview::RemoveChild(TqelNode ANode) {
+  FModel->RemoveNode(ANode);
+}
+
 void TqelVirtualTreeview::Clear() {
   FModel->ClearNodes();
 }
@@ -127,7 +137,7 @@ TqelNode TqelVirtualTreeview::FocusedNode() const {
   return current.isValid() ? current.row() : kNoNode;
 }
 
-void TqelVirtualTreeview::FocusNode(TqelNode ANode) {
+void TqelVirtualTreeview::FocusNode(TqelNode ANode, bool ACentre) {
   if (ANode < 0 || ANode >= NodeCount()) {
     selectionModel()->clear();
     return;
@@ -136,8 +146,17 @@ void TqelVirtualTreeview::FocusNode(TqelNode ANode) {
   const int left = horizontalScrollBar()->value();
   selectionModel()->setCurrentIndex(
       index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
-  scrollTo(index, QAbstractItemView::PositionAtCenter);
+  scrollTo(index, ACentre ? QAbstractItemView::PositionAtCenter : QAbstractItemView::EnsureVisible);
   horizontalScrollBar()->setValue(left);
+}
+
+TqelNode TqelVirtualTreeview::TopNode() const {
+  return NodeCount() > 0 ? TopRow() : kNoNode;
+}
+
+void TqelVirtualTreeview::SetTopNode(TqelNode ANode) {
+  executeDelayedItemsLayout();
+  verticalScrollBar()->setValue(std::max(0, ANode));
 }
 
 bool TqelVirtualTreeview::Selected(TqelNode ANode) const {
@@ -317,9 +336,20 @@ void TqelVirtualTreeview::scrollContentsBy(int ADx, int ADy) {
 }
 
 void TqelVirtualTreeview::rowsInserted(const QModelIndex& AParent, int AStart, int AEnd) {
+  const int top = TopRow();
   QAbstractItemView::rowsInserted(AParent, AStart, AEnd);
   updateGeometries();
+  // Rows put in above the top row (not appended) push it down: the view follows, so the rows
+  // in view stay.
+  const int count = AEnd - AStart + 1;
+  if (AStart <= top && AStart < NodeCount() - count) verticalScrollBar()->setValue(top + count);
   if (AStart <= TopRow() + PageRows()) viewport()->update();
+}
+
+void TqelVirtualTreeview::rowsAboutToBeRemoved(const QModelIndex& AParent, int AStart, int AEnd) {
+  QAbstractItemView::rowsAboutToBeRemoved(AParent, AStart, AEnd);
+  const int top = TopRow();
+  if (AStart < top) FTopAfterRemoval = std::max(AStart, top - (AEnd - AStart + 1));
 }
 
 void TqelVirtualTreeview::changeEvent(QEvent* AEvent) {

@@ -78,6 +78,10 @@ class TqelVirtualTreeview : public QAbstractItemView, public TObject {
   void AddChildren(std::vector<Variant> AData);
   /// The value ANode holds; null for kNoNode or a node outside the grid.
   Variant* NodeData(TqelNode ANode);
+  /// Inserts a node holding AData at ANode (0 .. NodeCount()); the rows in view stay in view.
+  void InsertChild(TqelNode ANode, Variant AData);
+  /// Removes ANode; the rows in view stay in view.
+  void RemoveChild(TqelNode ANode);
   /// Removes all nodes.
   void Clear();
   /// @{
@@ -88,9 +92,15 @@ class TqelVirtualTreeview : public QAbstractItemView, public TObject {
 
   /// The focused node, kNoNode when none.
   TqelNode FocusedNode() const;
-  /// Focuses and selects ANode and scrolls it into view, vertically centred, leaving the
-  /// horizontal position alone; kNoNode clears focus and selection.
-  void FocusNode(TqelNode ANode);
+  /// Focuses and selects ANode and scrolls it into view, vertically centred (ACentre) or only as
+  /// far as needed to show it, leaving the horizontal position alone; kNoNode clears focus and
+  /// selection.
+  void FocusNode(TqelNode ANode, bool ACentre = true);
+  /// @{
+  /// The first row in view; setting it scrolls (within the scroll range).
+  TqelNode TopNode() const;
+  void SetTopNode(TqelNode ANode);
+  /// @}
   /// Whether ANode is selected; false for kNoNode.
   bool Selected(TqelNode ANode) const;
 
@@ -151,6 +161,8 @@ class TqelVirtualTreeview : public QAbstractItemView, public TObject {
   void currentChanged(const QModelIndex& ACurrent, const QModelIndex& APrevious) override;
   /// New rows change the scroll range; they are painted when they are in view.
   void rowsInserted(const QModelIndex& AParent, int AStart, int AEnd) override;
+  /// A removal above the top row keeps the rows in view where they are.
+  void rowsAboutToBeRemoved(const QModelIndex& AParent, int AStart, int AEnd) override;
   /// A new font or style changes the row height.
   void changeEvent(QEvent* AEvent) override;
 
@@ -173,6 +185,7 @@ class TqelVirtualTreeview : public QAbstractItemView, public TObject {
   bool FTreeLines = false;
   mutable int FRowHeight = 0;  ///< 0 until asked for, again after a font or style change
   bool FInGeometries = false;  ///< placing the header resizes the viewport, which asks again
+  int FTopAfterRemoval = -1;   ///< the top row once the rows being removed are gone
   std::string FEmptyListMessage;
   std::string FDefaultText;
   bool FHorzLines = false;

@@ -260,20 +260,21 @@ TEST_F(qelFCommonDOListTest, ListWithoutItsDataObjectShowsTheErrorAndEveryRefres
   EXPECT_EQ(list->Grid()->NodeCount(), 0);
 }
 
-TEST_F(qelFCommonDOListTest, DeleteRemovesTheFocusedRowFromTheDatabaseAndReloads) {
+TEST_F(qelFCommonDOListTest, DeleteRemovesTheFocusedRowFromTheDatabaseAndFocusesItsNeighbour) {
   auto list = Show<TDayList>();
   list->ActionRefresh();
   list->WaitForLoad();
   const int count = list->Grid()->NodeCount();
   ASSERT_GT(count, 2);
   const Variant second = *list->NodeKey(1);
+  const Variant third = *list->NodeKey(2);
   list->SetPKValue(second);
   list->ActionDelete();
   list->WaitForLoad();
   EXPECT_EQ(list->Grid()->NodeCount(), count - 1);
   EXPECT_EQ(Value("select count(*) from CAL_DAY where ID = " + second.AsString()).AsInteger(), 0);
-  // The focus went back to the first row; the deleted key is nowhere.
-  EXPECT_EQ(list->Grid()->FocusedNode(), 0);
+  // The row that took its place is focused; the deleted key is nowhere.
+  EXPECT_TRUE(VarEquals(list->PKValue(), third));
   for (TqelNode n = 0; n < list->Grid()->NodeCount(); ++n)
     EXPECT_FALSE(VarEquals(*list->NodeKey(n), second));
 }

@@ -221,11 +221,11 @@ TEST(qelFCommonEditHostTest, ListEditsThroughTheHostAndFocusesItsKey) {
   EXPECT_EQ(list->RefreshCount, refreshes + 1);
   EXPECT_EQ(list->PKValue().AsInteger(), 3);
 
-  // Cancel: the host keeps the list's key, which is focused again.
+  // Cancel wrote nothing: no refresh, the row stays focused.
   list->SetPKValue(Variant(1));
   WhenModal([](QWidget* AWindow) { ClickButton(AWindow, "Abbruch"); });
   list->actEdit->trigger();
-  EXPECT_EQ(list->RefreshCount, refreshes + 2);
+  EXPECT_EQ(list->RefreshCount, refreshes + 1);
   EXPECT_EQ(list->PKValue().AsInteger(), 1);
 
   // A failing preparation reaches ActionEdit before anything is shown; no refresh follows.
@@ -248,7 +248,7 @@ TEST(qelFCommonEditHostTest, ListEditsThroughTheHostAndFocusesItsKey) {
   QApplication::processEvents();
   EXPECT_FALSE(shown);
   EXPECT_TRUE(list->LastHost.isNull());
-  EXPECT_EQ(list->RefreshCount, refreshes + 2);
+  EXPECT_EQ(list->RefreshCount, refreshes + 1);
   EXPECT_EQ(list->findChildren<TqelFrmCommonEditHost*>().size(), 0);
 }
 
