@@ -123,7 +123,25 @@ std::string TqelDALConnectionFB::CVToStringForColumn(const Variant& a_vValue,
 }
 
 bool TqelDALConnectionFB::BindsValue(const Variant& AValue) const {
-  return AValue.IsString() && !AValue.IsArray();
+  if (AValue.IsArray()) return false;
+  switch (AValue.VarType()) {
+    case varNull:
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varCurrency:
+    case varSingle:
+    case varDouble:
+    case varBoolean:
+    case varDate:
+      return true;
+    default:
+      return AValue.IsString();
+  }
 }
 
 std::string TqelDALConnectionFB::SQLSelectForUpdate(const std::string& AColumns,

@@ -55,7 +55,10 @@ class TqelDALConnectionFB : public TqelDALConnection {
   /// "yyyy-mm-dd" (CVDateTime: "yyyy-mm-dd hh:nn:ss", with ".zzz" when the value has
   /// milliseconds, ".zzzz" for tenths of a millisecond).
   std::string CVDate(double a_dtDate) override;
-  /// Texts: a literal holds at most 16383 characters (65535 bytes), a statement 64 KB.
+  /// Every scalar value the query component binds (Null, integers, currency, floats, Booleans,
+  /// date-times, texts): statements that differ only in their values then have one text, which
+  /// the database prepares once (and a text literal could hold at most 16383 characters).
+  /// False for empty and arrays.
   bool BindsValue(const Variant& AValue) const override;
   /// 4: timestamps and times keep tenths of a millisecond.
   int TimeFractionDigits() const override { return 4; }
