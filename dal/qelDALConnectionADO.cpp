@@ -114,6 +114,32 @@ void TqelDALConnectionADO::ParametersApply() {
   FADOConnection->SetLockTimeout(std::min(LockTimeout(), 2000000) * 1000);
 }
 
+bool TqelDALConnectionADO::BindsValue(const Variant& AValue) const {
+  if (AValue.IsArray()) return false;
+  switch (AValue.VarType()) {
+    case varNull:
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+    case varCurrency:
+    case varSingle:
+    case varDouble:
+    case varBoolean:
+    case varDate:
+      return true;
+    default:
+      return AValue.IsString();
+  }
+}
+
+std::string TqelDALConnectionADO::ParamMarker(int) const {
+  return "?";
+}
+
 void TqelDALConnectionADO::CancelStatementExecute() {
   FADOConnection->Cancel();
 }

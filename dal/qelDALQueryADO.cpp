@@ -38,6 +38,14 @@ void TqelDALQueryADO::SetSQL(const std::string& AValue) {
   ADOQuery().SetSQL(AValue);
 }
 
+const std::vector<Variant>& TqelDALQueryADO::Params() const {
+  return ADOQuery().Params();
+}
+
+void TqelDALQueryADO::SetParams(std::vector<Variant> AValues) {
+  ADOQuery().SetParams(std::move(AValues));
+}
+
 int TqelDALQueryADO::RowsAffected() const {
   return static_cast<int>(ADOQuery().RowsAffected());
 }

@@ -27,6 +27,12 @@ class TqelDALQueryADO : public TqelDALQuery {
   /// The SQL text exactly as set; it reaches the driver byte for byte.
   std::string SQL() const override;
   void SetSQL(const std::string& AValue) override;
+  /// @{
+  /// The values the TADOQuery binds (see TADOQuery's SetParams for how each kind is sent); raise
+  /// EqelDALQuery when the dataset is no TADOQuery.
+  const std::vector<Variant>& Params() const override;
+  void SetParams(std::vector<Variant> AValues) override;
+  /// @}
 
  protected:
   /// Runs the SQL text (a batch of statements is allowed); the driver's EADOError propagates.

@@ -226,6 +226,7 @@ void TADOConnection::Open() {
     }
   }
   FHandle = dbc;
+  ++FConnectCount;
   SQLCHAR dbms[64] = {0};
   SQLSMALLINT length = 0;
   const std::string dbmsName =
@@ -262,6 +263,7 @@ void TADOConnection::Close() {
   if (!FHandle) return;
   // The datasets let go of their statements first; their fetched rows stay readable.
   for (TCustomADODataSet* ds : std::vector<TCustomADODataSet*>(FDataSets)) ds->ConnectionClosing();
+  ClearStatementCache();
   SQLHDBC dbc = FHandle;
   FHandle = nullptr;
   SQLRETURN r = SQLDisconnect(dbc);
@@ -343,4 +345,74 @@ TADOConnection::TRunning::TRunning(TADOConnection& AConnection, void* AStatement
 TADOConnection::TRunning::~TRunning() {
   std::lock_guard lock(FConnection.FCancelMutex);
   FConnection.FRunningStatement = nullptr;
+}
+
+void TADOConnection::SetStatementCacheSize(int AValue) {
+  if (AValue < 0)
+    throw EADOError("Ungültige Größe des Anweisungsspeichers " + std::to_string(AValue));
+  FStatementCacheSize = AValue;
+  TrimStatementCache();
+}
+
+void TADOConnection::TrimStatementCache() {
+  while (static_cast<int>(FCachedStatements.size()) > FStatementCacheSize) {
+    auto last = std::prev(FCachedStatements.end());
+    auto [from, to] = FCachedIndex.equal_range(last->Text);
+    for (auto it = from; it != to; ++it)
+      if (it->second == last) {
+        FCachedIndex.erase(it);
+        break;
+      }
+    SQLFreeHandle(SQL_HANDLE_STMT, last->Statement);
+    FCachedStatements.erase(last);
+  }
+}
+
+void* TADOConnection::TakeStatement(const std::string& AText) {
+  auto found = FCachedIndex.find(AText);
+  if (found == FCachedIndex.end()) return nullptr;
+  auto entry = found->second;
+  FCachedIndex.erase(found);
+  void* statement = entry->Statement;
+  FCachedStatements.erase(entry);
+  return statement;
+}
+
+void* TADOConnection::PrepareStatement(const std::string& AText) {
+  SQLHDBC dbc = Handle();
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  if (!SQL_SUCCEEDED(SQLAllocHandle(SQL_HANDLE_STMT, dbc, &stmt)))
+    RaiseError(SQL_HANDLE_DBC, dbc, "Anweisung kann nicht angelegt werden");
+  std::string text = AText;
+  if (!SQL_SUCCEEDED(SQLPrepare(stmt, reinterpret_cast<SQLCHAR*>(text.data()),
+                                static_cast<SQLINTEGER>(text.size())))) {
+    try {
+      RaiseError(SQL_HANDLE_STMT, stmt, "");
+    } catch (...) {
+      SQLFreeHandle(SQL_HANDLE_STMT, stmt);
+      throw;
+    }
+  }
+  ++FPrepareCount;
+  return stmt;
+}
+
+void TADOConnection::ReturnStatement(const std::string& AText, void* AStatement,
+                                     unsigned AConnectCount) {
+  if (!AStatement) return;
+  if (!FHandle || AConnectCount != FConnectCount || FStatementCacheSize == 0) {
+    // A handle of an earlier connect went with it; one of this connect is not kept.
+    if (FHandle && AConnectCount == FConnectCount) SQLFreeHandle(SQL_HANDLE_STMT, AStatement);
+    return;
+  }
+  FCachedStatements.push_front(TCachedEntry{AText, AStatement});
+  FCachedIndex.emplace(FCachedStatements.front().Text, FCachedStatements.begin());
+  TrimStatementCache();
+}
+
+void TADOConnection::ClearStatementCache() {
+  FCachedIndex.clear();
+  for (const TCachedEntry& entry : FCachedStatements)
+    SQLFreeHandle(SQL_HANDLE_STMT, entry.Statement);
+  FCachedStatements.clear();
 }

@@ -16,9 +16,12 @@
 /// message of this component ever shows it. Without the variable the driver gets no password
 /// (a DSN may hold one).
 
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ado/ADOError.h"
@@ -95,6 +98,21 @@ class TADOConnection : public TObject {
   /// after a failed call; AContext opens the message when not empty.
   [[noreturn]] void RaiseError(short AHandleType, void* AHandle, const std::string& AContext) const;
 
+  /// @{
+  /// How many statements prepared for bound values (SQLPrepare) the connection keeps for reuse
+  /// while no dataset uses them, the least recently used freed first; 0 keeps none. 64 unless
+  /// set; raises EADOError for a negative value. Lowering it frees the surplus at once.
+  int StatementCacheSize() const { return FStatementCacheSize; }
+  void SetStatementCacheSize(int AValue);
+  /// @}
+  /// Statements kept for reuse now.
+  int CachedStatementCount() const { return static_cast<int>(FCachedStatements.size()); }
+  /// Statements prepared (SQLPrepare for bound values) since the connection was created: tells
+  /// tests and benchmarks whether statements were reused.
+  unsigned long PrepareCount() const { return FPrepareCount; }
+  /// How often the connection has connected: a statement handle belongs to one connect.
+  unsigned ConnectCount() const { return FConnectCount; }
+
   /// Asks the driver to stop the statement that runs on this connection now (SQLCancel);
   /// called from any thread. Nothing happens when none runs. The interrupted call raises
   /// EADOError with the driver's state (HY008 for an operation cancelled).
@@ -123,6 +141,18 @@ class TADOConnection : public TObject {
   void StatementDone();
   /// Sends SET LOCK_TIMEOUT on the new connection; a failure closes it and raises EADOError.
   void LockTimeoutApply();
+  /// @{
+  /// The statement cache, for the datasets: TakeStatement hands out the kept statement of a
+  /// text (nullptr when none), which is the caller's alone until it is given back;
+  /// PrepareStatement prepares a new one (counted); ReturnStatement keeps a statement of the
+  /// current connect (its cursor closed, its bindings reset) or frees it; ClearStatementCache
+  /// frees every kept one (Close does, before it disconnects).
+  void* TakeStatement(const std::string& AText);
+  void* PrepareStatement(const std::string& AText);
+  void ReturnStatement(const std::string& AText, void* AStatement, unsigned AConnectCount);
+  void ClearStatementCache();
+  void TrimStatementCache();
+  /// @}
 
   std::string FConnectionString;
   std::string FDefaultDatabase;
@@ -138,4 +168,16 @@ class TADOConnection : public TObject {
   /// Guards FRunningStatement; held while SQLCancel runs, so the handle stays valid.
   std::mutex FCancelMutex;
   void* FRunningStatement = nullptr;  ///< SQLHSTMT of the call in progress (TRunning)
+  unsigned FConnectCount = 0;
+  unsigned long FPrepareCount = 0;
+  int FStatementCacheSize = 64;
+  /// A kept statement (SQLHSTMT) with its SQL text.
+  struct TCachedEntry {
+    std::string Text;
+    void* Statement;
+  };
+  /// The kept statements, the most recently returned first, and an index by text (views into
+  /// the entries' texts, which stay where they are while the entry lives).
+  std::list<TCachedEntry> FCachedStatements;
+  std::unordered_multimap<std::string_view, std::list<TCachedEntry>::iterator> FCachedIndex;
 };

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <cstring>
 #include <limits>
 
@@ -236,8 +237,11 @@ double DateTimeValue(int AYear, int AMonth, int ADay, int AHour, int AMinute, in
   return day < 0 ? day - frac : day + frac;
 }
 
-// "hh:mm:ss[.fffffff]" as a time of day.
+// "hh:mm:ss[.fffffff]" as a time of day; a date before it ("yyyy-mm-dd hh:mm:ss", as a
+// database without a time type holds a bound date-time) is passed over.
 double ParseTime(std::string_view AText, const std::string& AColumn) {
+  if (AText.size() > 11 && AText[4] == '-' && AText[7] == '-' && AText[10] == ' ')
+    AText.remove_prefix(11);
   int h = 0, m = 0, s = 0;
   double frac = 0;
   auto number = [&](int& AValue) {
@@ -334,6 +338,142 @@ bool IsVariableCType(SQLSMALLINT ACType) {
   return ACType == SQL_C_CHAR || ACType == SQL_C_BINARY;
 }
 
+// ---------------------------------------------------------------------------------------------
+// Bound parameters
+
+// The longest text SQL Server's nvarchar parameters take; longer ones go as nvarchar(max).
+constexpr SQLULEN kMaxShortText = 4000;
+// Microseconds per day: what a date-time of the platform holds (a double of days), no finer.
+constexpr double kUnitsPerDay = 86400000000.0;
+
+// One value as it is handed to SQLBindParameter.
+struct TParamBuffer {
+  SQLSMALLINT CType = SQL_C_CHAR;
+  SQLSMALLINT SqlType = SQL_VARCHAR;
+  SQLULEN ColumnSize = 1;
+  SQLSMALLINT Digits = 0;
+  std::vector<char> Data;
+  SQLLEN Indicator = SQL_NULL_DATA;
+};
+
+[[noreturn]] void RaiseParam(size_t AIndex, const std::string& AText) {
+  throw EADOError("Parameter " + std::to_string(AIndex + 1) + ": " + AText);
+}
+
+template <class T>
+void Store(TParamBuffer& ABuffer, const T& AValue) {
+  ABuffer.Data.resize(sizeof AValue);
+  std::memcpy(ABuffer.Data.data(), &AValue, sizeof AValue);
+  ABuffer.Indicator = static_cast<SQLLEN>(sizeof AValue);
+}
+
+std::string CurrencyText(int64_t AScaled) {
+  const bool negative = AScaled < 0;
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(AScaled) : static_cast<uint64_t>(AScaled);
+  std::string fraction = std::to_string(magnitude % 10000);
+  return (negative ? "-" : "") + std::to_string(magnitude / 10000) + "." +
+         std::string(4 - fraction.size(), '0') + fraction;
+}
+
+// A date-time as the driver's timestamp, to the microsecond. Before 1899-12-30 the platform
+// counts the time of day away from zero.
+SQL_TIMESTAMP_STRUCT TimestampOf(size_t AIndex, double AValue) {
+  if (!std::isfinite(AValue)) RaiseParam(AIndex, "der Wert ist kein gültiges Datum");
+  double day = std::trunc(AValue);
+  auto units = static_cast<int64_t>(std::llround(std::fabs(AValue - day) * kUnitsPerDay));
+  if (units >= static_cast<int64_t>(kUnitsPerDay)) {
+    units = 0;
+    day += AValue < 0 ? -1 : 1;
+  }
+  TDateTime date = day;
+  int year = 0, month = 0, dayOfMonth = 0;
+  if (!IsDateTimeInRange(date))
+    RaiseParam(AIndex, "das Datum liegt nicht in den Jahren 1 bis 9999");
+  DecodeDate(date, year, month, dayOfMonth);
+  SQL_TIMESTAMP_STRUCT ts{};
+  ts.year = static_cast<SQLSMALLINT>(year);
+  ts.month = static_cast<SQLUSMALLINT>(month);
+  ts.day = static_cast<SQLUSMALLINT>(dayOfMonth);
+  const int64_t seconds = units / 1000000;
+  ts.hour = static_cast<SQLUSMALLINT>(seconds / 3600);
+  ts.minute = static_cast<SQLUSMALLINT>(seconds / 60 % 60);
+  ts.second = static_cast<SQLUSMALLINT>(seconds % 60);
+  ts.fraction = static_cast<SQLUINTEGER>(units % 1000000 * 1000);
+  return ts;
+}
+
+TParamBuffer ParamBuffer(size_t AIndex, const Variant& AValue) {
+  TParamBuffer b;
+  if (AValue.IsArray())
+    RaiseParam(AIndex, "ein Wert vom Typ " + Variant::TypeName(AValue.VarType()) +
+                           " kann nicht gebunden werden");
+  switch (AValue.VarType()) {
+    case varEmpty:
+    case varNull:
+      return b;
+    case varSmallint:
+    case varInteger:
+    case varShortInt:
+    case varByte:
+    case varWord:
+    case varLongWord:
+    case varInt64:
+      b.CType = SQL_C_SBIGINT;
+      b.SqlType = SQL_BIGINT;
+      b.ColumnSize = 19;
+      Store(b, static_cast<SQLBIGINT>(AValue.AsInt64()));
+      return b;
+    case varCurrency: {
+      const std::string text = CurrencyText(AValue.AsCurrency().Scaled);
+      b.SqlType = SQL_DECIMAL;
+      b.ColumnSize = 19;
+      b.Digits = 4;
+      b.Data.assign(text.begin(), text.end());
+      b.Indicator = static_cast<SQLLEN>(text.size());
+      return b;
+    }
+    case varSingle:
+    case varDouble: {
+      const double v = AValue.AsFloat();
+      if (!std::isfinite(v))
+        RaiseParam(AIndex, "nur endliche Gleitkommazahlen können gebunden werden");
+      b.CType = SQL_C_DOUBLE;
+      b.SqlType = SQL_DOUBLE;
+      b.ColumnSize = 15;
+      Store(b, v);
+      return b;
+    }
+    case varBoolean:
+      b.CType = SQL_C_BIT;
+      b.SqlType = SQL_BIT;
+      Store(b, static_cast<unsigned char>(AValue.AsBoolean() ? 1 : 0));
+      return b;
+    case varDate:
+      b.CType = SQL_C_TYPE_TIMESTAMP;
+      b.SqlType = SQL_TYPE_TIMESTAMP;
+      b.ColumnSize = 26;  // yyyy-mm-dd hh:mm:ss.ffffff
+      b.Digits = 6;
+      Store(b, TimestampOf(AIndex, AValue.AsDateTime()));
+      return b;
+    default:
+      break;
+  }
+  const std::string* text = AValue.TextPtr();
+  if (!text)
+    RaiseParam(AIndex, "ein Wert vom Typ " + Variant::TypeName(AValue.VarType()) +
+                           " kann nicht gebunden werden");
+  // Characters, not bytes, tell whether the text fits a short parameter.
+  SQLULEN characters = 0;
+  for (unsigned char c : *text) characters += (c & 0xC0) != 0x80;
+  b.SqlType = characters > kMaxShortText ? SQL_WLONGVARCHAR : SQL_WVARCHAR;
+  b.ColumnSize = std::max<SQLULEN>(characters, 1);
+  b.Data.assign(text->begin(), text->end());
+  b.Data.push_back('\0');  // a buffer of its own even for the empty text
+  b.Indicator = static_cast<SQLLEN>(text->size());
+  return b;
+}
+
 }  // namespace
 
 // The statement of an open result, its columns and the arrays one block of rows is fetched into.
@@ -350,6 +490,11 @@ struct TCustomADODataSet::TState {
   std::vector<std::vector<SQLLEN>> Indicators;
   std::vector<SQLUSMALLINT> RowStatus;  // of the current block
   std::vector<char> Piece;              // SQLGetData's buffer
+  // Statement is the connection's prepared statement of the text (BoundStatement), given back
+  // when the result closes; ConnectCount tells the connect it belongs to.
+  bool Kept = false;
+  unsigned ConnectCount = 0;
+  std::vector<TParamBuffer> ParamBuffers;  // the bound values, where the driver reads them
 };
 
 TCustomADODataSet::TCustomADODataSet() : FState(std::make_unique<TState>()) {}
@@ -375,6 +520,58 @@ void TCustomADODataSet::SetConnection(TADOConnection* AValue) {
 void TCustomADODataSet::SetCommandText(const std::string& AValue) {
   Close();
   FCommandText = AValue;
+  FParams.clear();
+}
+
+void* TCustomADODataSet::BoundStatement() {
+  TADOConnection& conn = *FConnection;
+  conn.Open();
+  const unsigned connect = conn.ConnectCount();
+  void* stmt = conn.TakeStatement(FCommandText);
+  if (!stmt) stmt = conn.PrepareStatement(FCommandText);
+  try {
+    SQLSMALLINT count = 0;
+    if (!SQL_SUCCEEDED(SQLNumParams(stmt, &count))) conn.RaiseError(SQL_HANDLE_STMT, stmt, "");
+    const size_t markers = static_cast<size_t>(std::max<SQLSMALLINT>(count, 0));
+    if (FParams.size() != markers)
+      throw EADOError("Die SQL-Anweisung hat " + std::to_string(markers) + " Parameter, es " +
+                      (FParams.size() == 1
+                           ? "wurde aber 1 Wert"
+                           : "wurden aber " + std::to_string(FParams.size()) + " Werte") +
+                      " übergeben");
+    // Every value is checked before the driver sees any.
+    std::vector<TParamBuffer>& buffers = FState->ParamBuffers;
+    buffers.clear();
+    buffers.reserve(markers);
+    for (size_t i = 0; i < markers; ++i) buffers.push_back(ParamBuffer(i, FParams[i]));
+    for (size_t i = 0; i < markers; ++i) {
+      TParamBuffer& b = buffers[i];
+      if (!SQL_SUCCEEDED(SQLBindParameter(stmt, static_cast<SQLUSMALLINT>(i + 1), SQL_PARAM_INPUT,
+                                          b.CType, b.SqlType, b.ColumnSize, b.Digits,
+                                          b.Data.empty() ? nullptr : b.Data.data(),
+                                          static_cast<SQLLEN>(b.Data.size()), &b.Indicator)))
+        conn.RaiseError(SQL_HANDLE_STMT, stmt, "Parameter " + std::to_string(i + 1));
+    }
+  } catch (...) {
+    ReturnStatement(stmt, connect);
+    throw;
+  }
+  return stmt;
+}
+
+void TCustomADODataSet::ReturnStatement(void* AStatement, unsigned AConnectCount) {
+  if (!AStatement || !FConnection) return;
+  if (FConnection->Connected() && AConnectCount == FConnection->ConnectCount()) {
+    SQLFreeStmt(AStatement, SQL_CLOSE);
+    SQLFreeStmt(AStatement, SQL_UNBIND);
+    SQLFreeStmt(AStatement, SQL_RESET_PARAMS);
+    // The next user sets its own; these point into this dataset.
+    SQLSetStmtAttr(AStatement, SQL_ATTR_ROW_ARRAY_SIZE, reinterpret_cast<SQLPOINTER>(1), 0);
+    SQLSetStmtAttr(AStatement, SQL_ATTR_ROWS_FETCHED_PTR, nullptr, 0);
+    SQLSetStmtAttr(AStatement, SQL_ATTR_ROW_STATUS_PTR, nullptr, 0);
+  }
+  FState->ParamBuffers.clear();
+  FConnection->ReturnStatement(FCommandText, AStatement, AConnectCount);
 }
 
 TADOConnection& TCustomADODataSet::CheckedConnection() const {
@@ -394,33 +591,56 @@ void* TCustomADODataSet::NewStatement() {
 void TCustomADODataSet::FreeStatement() {
   TState& s = *FState;
   if (s.Statement) {
-    SQLFreeHandle(SQL_HANDLE_STMT, s.Statement);
+    if (s.Kept)
+      ReturnStatement(s.Statement, s.ConnectCount);
+    else
+      SQLFreeHandle(SQL_HANDLE_STMT, s.Statement);
     s.Statement = SQL_NULL_HSTMT;
   }
+  s.Kept = false;
   s.Fetched = s.Next = 0;
 }
 
 void TCustomADODataSet::ExecSQL() {
   Close();
   TADOConnection& conn = CheckedConnection();
-  SQLHSTMT stmt = NewStatement();
+  const bool bound = !FParams.empty();
+  SQLHSTMT stmt = SQL_NULL_HSTMT;
+  try {
+    stmt = bound ? BoundStatement() : NewStatement();
+  } catch (...) {
+    try {
+      conn.StatementDone();
+    } catch (...) {
+      // The failure to prepare is what the caller needs to hear about.
+    }
+    throw;
+  }
   FRowsAffected = -1;
-  // The statement is freed, and a connection without keep-connection let go, however it ends.
+  // The statement is freed (a prepared one given back), and a connection without
+  // keep-connection let go, however it ends.
   struct TDone {
+    TCustomADODataSet& DataSet;
     TADOConnection& Conn;
     SQLHSTMT Stmt;
+    bool Bound;
+    unsigned Connect;
     ~TDone() {
-      SQLFreeHandle(SQL_HANDLE_STMT, Stmt);
+      if (Bound)
+        DataSet.ReturnStatement(Stmt, Connect);
+      else
+        SQLFreeHandle(SQL_HANDLE_STMT, Stmt);
       try {
         Conn.StatementDone();
       } catch (...) {
         // The statement's own outcome is what the caller needs to hear about.
       }
     }
-  } done{conn, stmt};
+  } done{*this, conn, stmt, bound, conn.ConnectCount()};
   TADOConnection::TRunning running(conn, stmt);
-  SQLRETURN r = SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(FCommandText.data()),
-                              static_cast<SQLINTEGER>(FCommandText.size()));
+  SQLRETURN r = bound ? SQLExecute(stmt)
+                      : SQLExecDirect(stmt, reinterpret_cast<SQLCHAR*>(FCommandText.data()),
+                                      static_cast<SQLINTEGER>(FCommandText.size()));
   if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) conn.RaiseError(SQL_HANDLE_STMT, stmt, "");
   SQLLEN count = -1;
   if (SQL_SUCCEEDED(SQLRowCount(stmt, &count))) FRowsAffected = static_cast<int>(count);
@@ -460,12 +680,20 @@ void TCustomADODataSet::InternalOpen() {
   TADOConnection& conn = CheckedConnection();
   TState& s = *FState;
   FreeStatement();
-  s.Statement = NewStatement();
+  const bool bound = !FParams.empty();
   try {
+    if (bound) {
+      s.Statement = BoundStatement();
+      s.ConnectCount = conn.ConnectCount();
+      s.Kept = true;
+    } else {
+      s.Statement = NewStatement();
+    }
     SQLRETURN r = [&] {
       TADOConnection::TRunning running(conn, s.Statement);
-      return SQLExecDirect(s.Statement, reinterpret_cast<SQLCHAR*>(FCommandText.data()),
-                           static_cast<SQLINTEGER>(FCommandText.size()));
+      return bound ? SQLExecute(s.Statement)
+                   : SQLExecDirect(s.Statement, reinterpret_cast<SQLCHAR*>(FCommandText.data()),
+                                   static_cast<SQLINTEGER>(FCommandText.size()));
     }();
     if (!SQL_SUCCEEDED(r) && r != SQL_NO_DATA) conn.RaiseError(SQL_HANDLE_STMT, s.Statement, "");
     // Results without columns before the first one with columns are passed over.

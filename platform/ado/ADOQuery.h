@@ -15,6 +15,12 @@
 /// others and real/float TFloatField, date TDateField, time TTimeField, datetime and datetime2
 /// TDateTimeField; binary types are TStringField/TMemoField holding the bytes. Texts are UTF-8 and
 /// arrive byte for byte.
+///
+/// Values reach the driver bound to parameters (SQLBindParameter): the SQL text holds a "?" for
+/// each, and SetParams gives the values in the order of the markers. A text with values is
+/// prepared (SQLPrepare) once per connect and the connection keeps its statement for the next
+/// dataset of the same text; a text without values runs as it stands (SQLExecDirect), so it may
+/// be a batch of several statements.
 
 #include <memory>
 #include <string>
@@ -39,8 +45,22 @@ class TCustomADODataSet : public TDataSet {
 
   /// The SQL text exactly as set.
   const std::string& CommandText() const { return FCommandText; }
-  /// Replaces the SQL text; an open dataset is closed.
+  /// Replaces the SQL text; an open dataset is closed and the parameter values cleared.
   void SetCommandText(const std::string& AValue);
+
+  /// @{
+  /// The values bound to the "?" markers of the SQL text, the first value to the first marker,
+  /// for every later Open and ExecSQL until SetCommandText or SetParams replaces them. Opening and
+  /// executing raise EADOError when their number differs from the statement's markers, and for
+  /// a value that cannot be bound, naming its position ("Parameter 2: ..."); nothing runs then.
+  /// Null and empty are sent as NULL; integers as SQL_C_SBIGINT; single and double as
+  /// SQL_C_DOUBLE (finite values only); currency as its exact decimal text with four decimals
+  /// (DECIMAL(19,4)); Booleans as bit; date-times (years 1 to 9999) as SQL_C_TYPE_TIMESTAMP to
+  /// the microsecond; texts as their UTF-8 bytes (SQL_C_CHAR, Unicode parameters, of any
+  /// length: more than 4000 characters go as a long text). Other variant types raise EADOError.
+  const std::vector<Variant>& Params() const { return FParams; }
+  void SetParams(std::vector<Variant> AValues) { FParams = std::move(AValues); }
+  /// @}
 
   /// Runs the SQL text without a result (every result of a batch is consumed, so a failure of a
   /// later statement is reported too). Raises EADOError without connection or for the driver's
@@ -83,6 +103,13 @@ class TCustomADODataSet : public TDataSet {
   bool FetchStatementRow(std::vector<Variant>& ARow);
   /// The value of a column (0-based) of the current block's row ARow.
   Variant ReadValue(size_t AColumn, unsigned long ARow);
+  /// The prepared statement of the SQL text, taken from the connection's cache or prepared,
+  /// with the parameter values bound; raises EADOError for a wrong number of values or a value
+  /// that cannot be bound (the statement is given back then).
+  void* BoundStatement();
+  /// Gives a statement of BoundStatement back to the connection: its cursor closed, its
+  /// bindings and fetch settings reset.
+  void ReturnStatement(void* AStatement, unsigned AConnectCount);
   /// @{
   /// A new statement handle on the connection (connecting first).
   void* NewStatement();
@@ -91,6 +118,7 @@ class TCustomADODataSet : public TDataSet {
 
   TADOConnection* FConnection = nullptr;
   std::string FCommandText;
+  std::vector<Variant> FParams;
   int FRowsAffected = -1;
   int FBlockSize = 256;
   bool FCountedOpen = false;  ///< this dataset counts among its connection's open datasets

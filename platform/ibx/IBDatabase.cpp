@@ -149,13 +149,30 @@ const TClassInfo* TIBDatabase::StaticClassInfo() {
   return &info;
 }
 
-TIBDatabase::TIBDatabase() = default;
+std::mutex& TIBDatabase::DatabaseRegistryMutex() {
+  static std::mutex mutex;
+  return mutex;
+}
+
+std::vector<TIBDatabase*>& TIBDatabase::DatabaseRegistry() {
+  static std::vector<TIBDatabase*> databases;
+  return databases;
+}
+
+TIBDatabase::TIBDatabase() {
+  std::lock_guard lock(DatabaseRegistryMutex());
+  DatabaseRegistry().push_back(this);
+}
 
 TIBDatabase::~TIBDatabase() {
   try {
     Close();
   } catch (...) {
     // A destructor cannot report; Close has detached in any case.
+  }
+  {
+    std::lock_guard lock(DatabaseRegistryMutex());
+    RemoveFrom(DatabaseRegistry(), this);
   }
   for (TIBTransaction* t : std::vector<TIBTransaction*>(FTransactions)) t->DatabaseFreed();
   for (TIBClientObject* c : std::vector<TIBClientObject*>(FClients)) c->ComponentFreed(*this);
@@ -310,6 +327,7 @@ void TIBDatabase::Close() {
     }
   }
   NotifyDisconnecting();
+  ClearStatementCache();
   try {
     Guard([&] {
       TStatus st;
@@ -347,11 +365,89 @@ void TIBDatabase::DropDatabase() {
   for (TIBTransaction* t : std::vector<TIBTransaction*>(FTransactions))
     if (t->InTransaction()) t->Rollback();
   NotifyDisconnecting();
+  ClearStatementCache();
   Guard([&] {
     TStatus st;
     FAttachment->dropDatabase(&st);
     FAttachment = nullptr;  // a successful drop releases the interface
   });
+}
+
+Firebird::IStatement* TIBDatabase::PrepareStatement(TIBTransaction& ATransaction,
+                                                    const std::string& AText, unsigned AFlags) {
+  CheckActive();
+  Firebird::IStatement* statement = Guard([&] {
+    TStatus st;
+    return FAttachment->prepare(&st, ATransaction.Handle(), static_cast<unsigned>(AText.size()),
+                                AText.data(), static_cast<unsigned>(FSQLDialect), AFlags);
+  });
+  ++FPrepareCount;
+  return statement;
+}
+
+int TIBDatabase::CachedStatementCount() const {
+  std::lock_guard lock(FCacheMutex);
+  return static_cast<int>(FCachedStatements.size());
+}
+
+void TIBDatabase::SetStatementCacheSize(int AValue) {
+  if (AValue < 0)
+    throw EIBError("Ungültige Größe des Anweisungsspeichers " + std::to_string(AValue));
+  std::lock_guard lock(FCacheMutex);
+  FStatementCacheSize = AValue;
+  TrimStatementCache();
+}
+
+void TIBDatabase::TrimStatementCache() {
+  while (static_cast<int>(FCachedStatements.size()) > FStatementCacheSize) {
+    auto last = std::prev(FCachedStatements.end());
+    auto [from, to] = FCachedIndex.equal_range(last->Text);
+    for (auto it = from; it != to; ++it)
+      if (it->second == last) {
+        FCachedIndex.erase(it);
+        break;
+      }
+    FCachedStatements.erase(last);
+  }
+}
+
+std::unique_ptr<TIBCachedStatement> TIBDatabase::TakeStatement(const std::string& AText) {
+  std::lock_guard lock(FCacheMutex);
+  auto found = FCachedIndex.find(AText);
+  if (found == FCachedIndex.end()) return nullptr;
+  auto entry = found->second;
+  FCachedIndex.erase(found);
+  std::unique_ptr<TIBCachedStatement> statement = std::move(entry->Statement);
+  FCachedStatements.erase(entry);
+  return statement;
+}
+
+void TIBDatabase::ReturnStatement(const std::string& AText,
+                                  std::unique_ptr<TIBCachedStatement> AStatement) {
+  if (!AStatement || !Connected() || AStatement->AttachCount() != FAttachCount ||
+      FStatementCacheSize == 0)
+    return;  // freed here: it belongs to no attachment that is still open, or none is kept
+  std::lock_guard lock(FCacheMutex);
+  FCachedStatements.push_front(TCachedEntry{AText, std::move(AStatement)});
+  FCachedIndex.emplace(FCachedStatements.front().Text, FCachedStatements.begin());
+  TrimStatementCache();
+}
+
+void TIBDatabase::ClearStatementCache() {
+  std::list<TCachedEntry> entries;
+  {
+    std::lock_guard lock(FCacheMutex);
+    FCachedIndex.clear();
+    entries.swap(FCachedStatements);
+  }
+  // Each entry frees its statement while the attachment still answers.
+  entries.clear();
+}
+
+void TIBDatabase::ClearStatementCaches(const std::string& ADatabaseName) {
+  std::lock_guard lock(DatabaseRegistryMutex());
+  for (TIBDatabase* database : DatabaseRegistry())
+    if (database->FDatabaseName == ADatabaseName) database->ClearStatementCache();
 }
 
 void TIBDatabase::AddClient(TIBClientObject* AClient) {

@@ -4,9 +4,12 @@
 /// A database without a host name ("/path/file.fdb") is opened by the embedded engine in this
 /// process; "host:/path" goes to a server. Connections always use the character set UTF8.
 
+#include <list>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "platform/ibx/IBError.h"
@@ -15,6 +18,7 @@
 
 namespace Firebird {
 class IAttachment;
+class IStatement;
 class ITransaction;
 }  // namespace Firebird
 
@@ -33,6 +37,23 @@ class TIBClientObject {
   virtual void DatabaseDisconnecting(TIBDatabase& ADatabase) = 0;
   /// The component is being destroyed: forget the pointer to it.
   virtual void ComponentFreed(TObject& AComponent) = 0;
+};
+
+/// A statement prepared on one attachment of a database, as a component keeps it: the database
+/// holds it for reuse (TIBDatabase::TakeStatement) while no component uses it. Descendants free
+/// their client-library objects when destroyed.
+class TIBCachedStatement {
+ public:
+  /// A statement prepared while the database's AttachCount was AAttachCount.
+  explicit TIBCachedStatement(unsigned AAttachCount) : FAttachCount(AAttachCount) {}
+  virtual ~TIBCachedStatement() = default;
+  TIBCachedStatement(const TIBCachedStatement&) = delete;
+  TIBCachedStatement& operator=(const TIBCachedStatement&) = delete;
+  /// The attachment (TIBDatabase::AttachCount) the statement was prepared on.
+  unsigned AttachCount() const { return FAttachCount; }
+
+ private:
+  unsigned FAttachCount;
 };
 
 /// One database file with its attachment.
@@ -116,6 +137,39 @@ class TIBDatabase : public TObject {
     TIBDatabase& FDatabase;
   };
 
+  /// Prepares AText in ATransaction on the attachment with the client library's prepare flags
+  /// AFlags, counted by PrepareCount; the client library's errors raise EIBError.
+  Firebird::IStatement* PrepareStatement(TIBTransaction& ATransaction, const std::string& AText,
+                                         unsigned AFlags);
+  /// Statements prepared on this database since it was created (by queries and scripts): tells
+  /// tests and benchmarks whether statements were reused.
+  unsigned long PrepareCount() const { return FPrepareCount; }
+
+  /// @{
+  /// How many prepared statements no component uses the database keeps for reuse, the least
+  /// recently used given up first; 0 keeps none. 64 unless set; raises EIBError for a negative
+  /// value. Lowering it frees the surplus at once.
+  int StatementCacheSize() const { return FStatementCacheSize; }
+  void SetStatementCacheSize(int AValue);
+  /// @}
+  /// Prepared statements kept for reuse now.
+  int CachedStatementCount() const;
+  /// The kept statement of the SQL text AText, taken out of the cache: it is the caller's alone
+  /// until it gives it back (ReturnStatement), so no two components ever share one. nullptr
+  /// when none is kept.
+  std::unique_ptr<TIBCachedStatement> TakeStatement(const std::string& AText);
+  /// Gives a statement of the SQL text AText back for reuse. One of an earlier attachment, or
+  /// one given while not connected, is freed instead, as is the least recently used beyond
+  /// StatementCacheSize.
+  void ReturnStatement(const std::string& AText, std::unique_ptr<TIBCachedStatement> AStatement);
+  /// Frees every kept statement; Close and DropDatabase do so.
+  void ClearStatementCache();
+  /// Frees the kept statements of every database component of this process attached to
+  /// ADatabaseName (this one's included): the components call it before a DDL statement runs,
+  /// because a prepared statement keeps the tables it reads in use, on any attachment, and the
+  /// engine refuses to drop or alter a table in use. Statements a component still uses stay.
+  static void ClearStatementCaches(const std::string& ADatabaseName);
+
   /// Registers a component that holds objects of this database (see TIBClientObject).
   void AddClient(TIBClientObject* AClient);
   /// Unregisters a component; nothing when it is not registered.
@@ -127,6 +181,13 @@ class TIBDatabase : public TObject {
 
  private:
   void AttachWith(const std::vector<unsigned char>& ADpb, bool ACreate);
+  /// Frees the least recently used kept statements beyond StatementCacheSize (FCacheMutex held).
+  void TrimStatementCache();
+  /// @{
+  /// Every database component of the process, for ClearStatementCaches, and its guard.
+  static std::mutex& DatabaseRegistryMutex();
+  static std::vector<TIBDatabase*>& DatabaseRegistry();
+  /// @}
   void NotifyDisconnecting();
   void ReleaseAttachment();
 
@@ -143,6 +204,19 @@ class TIBDatabase : public TObject {
   bool FCancelSent = false;  ///< a cancel went to the engine during the calls in progress
   std::vector<TIBClientObject*> FClients;
   std::vector<TIBTransaction*> FTransactions;
+  unsigned long FPrepareCount = 0;
+  /// Guards the kept statements: ClearStatementCaches reaches them from any thread.
+  mutable std::mutex FCacheMutex;
+  int FStatementCacheSize = 64;
+  /// A kept statement with its SQL text.
+  struct TCachedEntry {
+    std::string Text;
+    std::unique_ptr<TIBCachedStatement> Statement;
+  };
+  /// The kept statements, the most recently returned first, and an index by text (views into
+  /// the entries' texts, which stay where they are while the entry lives).
+  std::list<TCachedEntry> FCachedStatements;
+  std::unordered_multimap<std::string_view, std::list<TCachedEntry>::iterator> FCachedIndex;
 };
 
 /// What a transaction does when its database closes while it is active.

@@ -431,26 +431,46 @@ TBinding BindValue(unsigned AIndex, const TParam& AParam, const Variant& AValue)
   }
 }
 
-}  // namespace
+// A prepared statement with what the query reads from it once: its output columns and input
+// parameters. The database keeps it for reuse while no query uses it.
+struct TPreparedStatement : TIBCachedStatement {
+  using TIBCachedStatement::TIBCachedStatement;
+  ~TPreparedStatement() override {
+    if (!Statement) return;
+    try {
+      TStatus st;
+      Statement->free(&st);
+      Statement.Detach();
+    } catch (const Firebird::FbException&) {
+      // The statement dies with its attachment in any case; the reference is released below.
+    }
+  }
 
-// Everything of the client library a query holds: the prepared statement, its output layout,
-// the open cursor and the buffer one row is fetched into.
-struct TIBQuery::TState {
-  TStatus Status;
   TFbRef<Firebird::IStatement> Statement;
   TFbRef<Firebird::IMessageMetadata> Meta;
-  TFbRef<Firebird::IResultSet> Cursor;
-  // The input parameters as the statement describes them, and the message of the values of
-  // the last execution (the layout the values are sent in, and the buffer).
+  std::vector<TColumn> Columns;
+  unsigned MessageLength = 0;  // of the output message
+  // The input parameters as the statement describes them.
   TFbRef<Firebird::IMessageMetadata> InMeta;
   std::vector<TParam> Params;
+  unsigned StatementType = 0;
+};
+
+}  // namespace
+
+// Everything of the client library a query holds: the prepared statement, the open cursor and
+// the buffer one row is fetched into.
+struct TIBQuery::TState {
+  TStatus Status;
+  std::unique_ptr<TPreparedStatement> Prepared;
+  TFbRef<Firebird::IResultSet> Cursor;
+  // The message of the values of the last execution (the layout the values are sent in, and
+  // the buffer).
   TFbRef<Firebird::IMessageMetadata> BindMeta;
   std::vector<uint64_t> InBuffer;
-  unsigned StatementType = 0;
   // An executed statement's one output row (INSERT ... RETURNING, EXECUTE PROCEDURE) waits in
   // Buffer for the first fetch.
   bool PendingRow = false;
-  std::vector<TColumn> Columns;
   std::vector<int> FieldColumns;  // column index of each field, in field order
   std::vector<uint64_t> Buffer;   // 8-byte aligned, as the message layout expects
 
@@ -548,7 +568,7 @@ TIBTransaction& TIBQuery::RunTransaction() const {
 }
 
 bool TIBQuery::Prepared() const {
-  return static_cast<bool>(FState->Statement);
+  return static_cast<bool>(FState->Prepared);
 }
 
 void TIBQuery::Prepare() {
@@ -558,14 +578,24 @@ void TIBQuery::Prepare() {
   const std::string& text = FSQLText;
   if (Trim(text).empty()) throw EIBError("Die SQL-Anweisung der Abfrage ist leer");
   CheckNoNul(text);
-  tra.EnsureStarted();
   TState& s = *FState;
+  // A statement of the same text prepared earlier on this attachment, and given back by the
+  // query that used it, runs again without the engine compiling it once more.
+  if (std::unique_ptr<TIBCachedStatement> kept = FDatabase->TakeStatement(text)) {
+    if (auto* prepared = dynamic_cast<TPreparedStatement*>(kept.get())) {
+      kept.release();
+      s.Prepared.reset(prepared);
+      s.Buffer.assign((s.Prepared->MessageLength + 7) / 8, 0);
+      return;
+    }
+  }
+  tra.EnsureStarted();
+  auto prepared = std::make_unique<TPreparedStatement>(FDatabase->AttachCount());
+  prepared->Statement.Reset(
+      FDatabase->PrepareStatement(tra, text, Firebird::IStatement::PREPARE_PREFETCH_METADATA));
   Guard([&] {
     Firebird::ThrowStatusWrapper* st = s.Status.Get();
-    TFbRef<Firebird::IStatement> stmt(
-        FDatabase->Handle()->prepare(st, tra.Handle(), static_cast<unsigned>(text.size()),
-                                     text.data(), static_cast<unsigned>(FDatabase->SQLDialect()),
-                                     Firebird::IStatement::PREPARE_PREFETCH_METADATA));
+    Firebird::IStatement* stmt = prepared->Statement.Get();
     TFbRef<Firebird::IMessageMetadata> meta(stmt->getOutputMetadata(st));
     std::vector<TColumn> columns;
     unsigned count = meta->getCount(st);
@@ -587,41 +617,32 @@ void TIBQuery::Prepare() {
     unsigned paramCount = inMeta->getCount(st);
     params.reserve(paramCount);
     for (unsigned i = 0; i < paramCount; ++i) params.push_back(DescribeParam(st, inMeta.Get(), i));
-    s.StatementType = stmt->getType(st);
-    s.Buffer.assign((meta->getMessageLength(st) + 7) / 8, 0);
-    s.Columns = std::move(columns);
-    s.Meta = std::move(meta);
-    s.Params = std::move(params);
-    s.InMeta = std::move(inMeta);
-    s.Statement = std::move(stmt);
+    prepared->StatementType = stmt->getType(st);
+    prepared->MessageLength = meta->getMessageLength(st);
+    prepared->Columns = std::move(columns);
+    prepared->Meta = std::move(meta);
+    prepared->Params = std::move(params);
+    prepared->InMeta = std::move(inMeta);
   });
+  s.Buffer.assign((prepared->MessageLength + 7) / 8, 0);
+  s.Prepared = std::move(prepared);
 }
 
 void TIBQuery::Unprepare() {
   CloseCursor();
   TState& s = *FState;
-  if (s.Statement) {
-    try {
-      Guard([&] {
-        s.Statement->free(s.Status.Get());
-        s.Statement.Detach();
-      });
-    } catch (const EIBError&) {
-      // The statement dies with its attachment in any case; the reference is dropped below.
-    }
-  }
-  s.Statement.Reset();
-  s.Meta.Reset();
-  s.Columns.clear();
-  s.InMeta.Reset();
+  // The statement goes back to the database for the next query of the same text; one of an
+  // attachment that has ended is freed there.
+  if (s.Prepared && FDatabase) FDatabase->ReturnStatement(FSQLText, std::move(s.Prepared));
+  s.Prepared.reset();
   s.BindMeta.Reset();
-  s.Params.clear();
   s.InBuffer.clear();
 }
 
 unsigned char* TIBQuery::BindParams(TIBTransaction& ATransaction) {
   TState& s = *FState;
-  const size_t count = s.Params.size();
+  const TPreparedStatement& p = *s.Prepared;
+  const size_t count = p.Params.size();
   if (FParams.size() != count)
     throw EIBError("Die SQL-Anweisung hat " + std::to_string(count) + " Parameter, es " +
                    (FParams.size() == 1
@@ -633,11 +654,11 @@ unsigned char* TIBQuery::BindParams(TIBTransaction& ATransaction) {
   // Every value is checked before anything reaches the engine.
   std::vector<TBinding> bindings;
   bindings.reserve(count);
-  for (unsigned i = 0; i < count; ++i) bindings.push_back(BindValue(i, s.Params[i], FParams[i]));
+  for (unsigned i = 0; i < count; ++i) bindings.push_back(BindValue(i, p.Params[i], FParams[i]));
   Firebird::ThrowStatusWrapper* st = s.Status.Get();
   // The message takes each value in the type it is sent in; the engine converts it to the
   // parameter's. A Null keeps the described type.
-  TFbRef<Firebird::IMetadataBuilder> builder(s.InMeta->getBuilder(st));
+  TFbRef<Firebird::IMetadataBuilder> builder(p.InMeta->getBuilder(st));
   for (unsigned i = 0; i < count; ++i) {
     const TBinding& b = bindings[i];
     if (b.Kind == TBind::bNull) continue;
@@ -692,15 +713,16 @@ void TIBQuery::InternalOpen() {
   TIBTransaction& tra = RunTransaction();
   Prepare();
   TState& s = *FState;
+  TPreparedStatement& p = *s.Prepared;
   // Selects have a cursor. A statement the engine executes with output columns (EXECUTE
   // PROCEDURE, INSERT ... RETURNING) has exactly one row: it is run here and that row becomes
   // the result, so a caller can read what the statement returned.
-  const bool singleton = s.StatementType == isc_info_sql_stmt_exec_procedure && !s.Columns.empty();
-  if (s.StatementType != isc_info_sql_stmt_select &&
-      s.StatementType != isc_info_sql_stmt_select_for_upd && !singleton)
+  const bool singleton = p.StatementType == isc_info_sql_stmt_exec_procedure && !p.Columns.empty();
+  if (p.StatementType != isc_info_sql_stmt_select &&
+      p.StatementType != isc_info_sql_stmt_select_for_upd && !singleton)
     throw EIBError("Die SQL-Anweisung liefert keine Datenmenge; sie wird mit ExecSQL ausgeführt");
   FieldDefs().Clear();
-  for (const TColumn& c : s.Columns) FieldDefs().Add(c.Name, c.FieldType, c.Size, c.Required);
+  for (const TColumn& c : p.Columns) FieldDefs().Add(c.Name, c.FieldType, c.Size, c.Required);
   bool ownFields = Fields().Count() > 0;
   TDataSet::InternalOpen();
   s.FieldColumns.clear();
@@ -717,13 +739,13 @@ void TIBQuery::InternalOpen() {
     Firebird::ThrowStatusWrapper* st = s.Status.Get();
     unsigned char* in = BindParams(tra);
     if (singleton) {
-      s.Statement->execute(st, tra.Handle(), s.BindMeta.Get(), in, s.Meta.Get(),
+      p.Statement->execute(st, tra.Handle(), s.BindMeta.Get(), in, p.Meta.Get(),
                            reinterpret_cast<unsigned char*>(s.Buffer.data()));
       s.PendingRow = true;
       tra.MarkChanged();
     } else {
       s.Cursor.Reset(
-          s.Statement->openCursor(st, tra.Handle(), s.BindMeta.Get(), in, s.Meta.Get(), 0));
+          p.Statement->openCursor(st, tra.Handle(), s.BindMeta.Get(), in, p.Meta.Get(), 0));
     }
   });
   FCursorTransaction = &tra;
@@ -782,7 +804,7 @@ bool TIBQuery::FetchCursorRow(std::vector<Variant>& ARow) {
     }
   }
   for (int column : s.FieldColumns) {
-    const TColumn& c = s.Columns[column];
+    const TColumn& c = s.Prepared->Columns[column];
     const unsigned char* p = buf + c.Offset;
     if (Read<short>(buf + c.NullOffset)) {
       ARow.push_back(Variant::Null());
@@ -869,23 +891,28 @@ void TIBQuery::ExecSQL() {
   Prepare();
   tra.EnsureStarted();
   TState& s = *FState;
+  TPreparedStatement& p = *s.Prepared;
   FRowsAffected = -1;
+  // A DDL statement changes what statements prepared before it read: the kept ones are freed,
+  // and with them the tables they held in use.
+  if (p.StatementType == isc_info_sql_stmt_ddl)
+    TIBDatabase::ClearStatementCaches(FDatabase->DatabaseName());
   TIBDatabase::TRunning running(*FDatabase);
   Guard([&] {
     Firebird::ThrowStatusWrapper* st = s.Status.Get();
     unsigned char* in = BindParams(tra);
-    if (s.StatementType == isc_info_sql_stmt_select ||
-        s.StatementType == isc_info_sql_stmt_select_for_upd) {
+    if (p.StatementType == isc_info_sql_stmt_select ||
+        p.StatementType == isc_info_sql_stmt_select_for_upd) {
       TFbRef<Firebird::IResultSet> rs(
-          s.Statement->openCursor(st, tra.Handle(), s.BindMeta.Get(), in, s.Meta.Get(), 0));
+          p.Statement->openCursor(st, tra.Handle(), s.BindMeta.Get(), in, p.Meta.Get(), 0));
       rs->close(st);
       rs.Detach();
       return;
     }
-    auto* buf = s.Columns.empty() ? nullptr : reinterpret_cast<unsigned char*>(s.Buffer.data());
-    s.Statement->execute(st, tra.Handle(), s.BindMeta.Get(), in, buf ? s.Meta.Get() : nullptr, buf);
+    auto* buf = p.Columns.empty() ? nullptr : reinterpret_cast<unsigned char*>(s.Buffer.data());
+    p.Statement->execute(st, tra.Handle(), s.BindMeta.Get(), in, buf ? p.Meta.Get() : nullptr, buf);
     tra.MarkChanged();
-    FRowsAffected = static_cast<int>(s.Statement->getAffectedRecords(st));
+    FRowsAffected = static_cast<int>(p.Statement->getAffectedRecords(st));
   });
 }
 
@@ -914,10 +941,10 @@ void TIBQuery::ComponentFreed(TObject& AComponent) {
   }
   if (&AComponent == FTransaction) FTransaction = nullptr;
   if (&AComponent == FDatabase) {
+    // The statement ended with the attachment: its reference is released, not freed.
     FState->Cursor.Reset();
-    FState->Statement.Reset();
-    FState->Meta.Reset();
-    FState->InMeta.Reset();
+    if (FState->Prepared) FState->Prepared->Statement.Reset();
+    FState->Prepared.reset();
     FState->BindMeta.Reset();
     FDatabase = nullptr;
   }

@@ -358,11 +358,13 @@ void TIBScript::ExecuteSQL(const std::string& AText, bool AAutoDDL) {
   bool ddl = Guard([&] {
     TStatus st;
     TFbRef<Firebird::IStatement> stmt(
-        FDatabase->Handle()->prepare(&st, tra.Handle(), static_cast<unsigned>(AText.size()),
-                                     AText.data(), static_cast<unsigned>(FDatabase->SQLDialect()),
-                                     Firebird::IStatement::PREPARE_PREFETCH_TYPE |
-                                         Firebird::IStatement::PREPARE_PREFETCH_OUTPUT_PARAMETERS));
+        FDatabase->PrepareStatement(tra, AText,
+                                    Firebird::IStatement::PREPARE_PREFETCH_TYPE |
+                                        Firebird::IStatement::PREPARE_PREFETCH_OUTPUT_PARAMETERS));
     unsigned type = stmt->getType(&st);
+    // What statements prepared before a DDL statement read may change: the kept ones are
+    // freed, and with them the tables they held in use.
+    if (type == isc_info_sql_stmt_ddl) TIBDatabase::ClearStatementCaches(FDatabase->DatabaseName());
     if (type == isc_info_sql_stmt_start_trans || type == isc_info_sql_stmt_commit ||
         type == isc_info_sql_stmt_rollback)
       throw EIBError("Transaktionsanweisungen dieser Form werden im Skript nicht unterstützt: " +

@@ -308,6 +308,8 @@ TEST(ADOQueryClassCheck, EveryOperationRefusesAnotherDataset) {
       {"SetSQL", [&] { q->SetSQL("select 1"); }},
       {"Execute", [&] { q->RunExecute(); }},
       {"Prepare", [&] { q->Prepare(); }},
+      {"Params", [&] { (void)q->Params(); }},
+      {"SetParams", [&] { q->SetParams({1}); }},
   };
   for (const auto& [name, operation] : operations) {
     try {
@@ -356,6 +358,69 @@ TEST_F(ADOSQLiteTest, QueriesOpenFetchAndExecute) {
   EXPECT_TRUE(ds.FieldByName("PRICE")->IsNull());
   q->Close();
   EXPECT_FALSE(q->Active());
+}
+
+// The connection binds every scalar value, marked "?", and nothing without a value.
+TEST(ADOMSSQLBinding, EveryScalarValueIsBound) {
+  auto connection = TqelDALConnection::Create<TqelDALConnectionADO_MSSQL>(nullptr);
+  const struct {
+    const char* Name;
+    Variant Value;
+    bool Bound;
+  } cases[] = {
+      {"Null", Variant::Null(), true},
+      {"Integer", Variant(int32_t{7}), true},
+      {"Int64", Variant(int64_t{1} << 40), true},
+      {"Currency", Variant(Currency{12345}), true},
+      {"Double", Variant(0.1), true},
+      {"Boolean", Variant(true), true},
+      {"DateTime", Variant::FromDateTime(45000.25), true},
+      {"Text", Variant(std::string("Grüße")), true},
+      {"Empty", Variant(), false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(connection->BindsValue(c.Value), c.Bound) << c.Name;
+  EXPECT_EQ(connection->ParamMarker(0), "?");
+  EXPECT_EQ(connection->ParamMarker(3), "?");
+}
+
+// Values bound through the connection's query reach the table exactly and find their rows; a
+// text longer than any literal is written whole; a wrong number of values raises the driver
+// layer's EADOError through the connection and writes nothing.
+TEST_F(ADOSQLiteTest, BindsValuesToTheMarkersOfTheText) {
+  Exec("create table P (ID integer not null primary key, NAME text, AMOUNT numeric(18, 4))");
+  std::string memo;
+  for (int i = 0; i < 30000; ++i) memo += i % 3 == 0 ? "ü" : i % 3 == 1 ? "'" : "\r\n";
+  std::unique_ptr<TqelDALQuery> q = Connection->DAOQueryCreate();
+  q->SetSQL("insert into P (ID, NAME, AMOUNT) values (?, ?, ?)");
+  q->SetParams({1, memo, Currency{-1950}});
+  q->Execute();
+  EXPECT_EQ(q->RowsAffected(), 1);
+  q->SetParams({2, Variant::Null(), Variant::Null()});
+  q->Execute();
+  q->SetSQL("select NAME, AMOUNT from P where ID = ?");
+  EXPECT_TRUE(q->Params().empty());
+  q->SetParams({1});
+  q->Open();
+  EXPECT_TRUE(q->DataSet().Fields()[0]->AsString() == memo);
+  EXPECT_EQ(q->DataSet().Fields()[1]->AsVariant().AsCurrency().Scaled, -1950);
+  q->Close();
+  q->SetParams({2});
+  q->Open();
+  EXPECT_TRUE(q->DataSet().Fields()[0]->IsNull());
+  q->Close();
+
+  q->SetSQL("insert into P (ID, NAME) values (?, ?)");
+  q->SetParams({3});
+  try {
+    q->Execute();
+    ADD_FAILURE() << "no exception";
+  } catch (const EADOError& e) {
+    EXPECT_STREQ(e.ClassName(), "EADOError");
+    EXPECT_EQ(e.Message(), "Die SQL-Anweisung hat 2 Parameter, es wurde aber 1 Wert übergeben");
+  }
+  q->SetSQL("select count(*) from P");
+  q->Open();
+  EXPECT_EQ(q->DataSet().Fields()[0]->AsInteger(), 2);
 }
 
 TEST_F(ADOSQLiteTest, PrepareChecksWithoutRunning) {
