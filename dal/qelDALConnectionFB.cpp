@@ -223,14 +223,10 @@ TqelDALConnection::TStatementOutcome TqelDALConnectionFB_IB::LostStatementOutcom
 }
 
 void TqelDALConnectionFB_IB::Reconnect() {
-  if (FIBTransaction->InTransaction()) {
-    try {
-      FIBTransaction->Rollback();
-    } catch (const std::exception&) {
-      // The session is gone, and the transaction with it.
-      FIBTransaction->Abandon();
-    }
-  }
+  // The session is gone and its transaction with it: nothing is sent for it. A rollback would
+  // wait for a reply without limit where the server has not noticed a network cut yet, and the
+  // close would commit what the transaction's default action says.
+  FIBTransaction->Abandon();
   TqelDALConnectionFB::Reconnect();
 }
 

@@ -147,8 +147,11 @@ class TIBDatabase : public TObject {
 
   /// @{
   /// How many prepared statements no component uses the database keeps for reuse, the least
-  /// recently used given up first; 0 keeps none. 64 unless set; raises EIBError for a negative
-  /// value. Lowering it frees the surplus at once.
+  /// recently used given up first; 0 keeps none. 0 unless set: with statements kept, the client
+  /// library was seen to wait without limit for the server when it gave up the transaction of
+  /// a session an administrator had ended, so keeping them stays a choice of the caller until
+  /// that is understood. Raises EIBError for a negative value. Lowering it frees the surplus at
+  /// once.
   int StatementCacheSize() const { return FStatementCacheSize; }
   void SetStatementCacheSize(int AValue);
   /// @}
@@ -207,7 +210,7 @@ class TIBDatabase : public TObject {
   unsigned long FPrepareCount = 0;
   /// Guards the kept statements: ClearStatementCaches reaches them from any thread.
   mutable std::mutex FCacheMutex;
-  int FStatementCacheSize = 64;
+  int FStatementCacheSize = 0;
   /// A kept statement with its SQL text.
   struct TCachedEntry {
     std::string Text;

@@ -15,6 +15,7 @@ namespace {
 class IBStatementCacheTest : public testing::Test {
  protected:
   void SetUp() override {
+    Db.Database->SetStatementCacheSize(64);
     Db.Exec(
         "create table T (ID integer not null primary key, NAME varchar(20));"
         "insert into T values (1, 'eins');"
@@ -182,6 +183,7 @@ TEST_F(IBStatementCacheTest, KeptStatementsDoNotHoldTablesAgainstDDL) {
   other.SetDefaultTransaction(&otherTransaction);
   other.SetDatabaseName(Db.Database->DatabaseName());
   other.Params().Add("user_name=SYSDBA");
+  other.SetStatementCacheSize(64);
   other.Open();
   {
     TIBQuery theirs;
