@@ -255,6 +255,11 @@ bool TqelDALConnection::BindsValue(const Variant&) const {
   return false;
 }
 
+bool TqelDALConnection::IsBindableScalar(const Variant& AValue) {
+  return !AValue.IsArray() &&
+         (AValue.IsString() || AValue.IsNumeric() || AValue.VarType() == varDate);
+}
+
 std::string TqelDALConnection::ParamMarker(int) const {
   return "?";
 }

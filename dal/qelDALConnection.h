@@ -329,6 +329,9 @@ class TqelDALConnection : public TObject {
   /// otherwise the shortest text that does (16 or 17 digits), in the same layout: exponent
   /// form ("E") below 0.00001 and from 10^15 on. NaN and infinity raise EConvertError.
   static std::string SQLFloatLiteral(double AValue);
+  /// Whether AValue is a scalar the back-ends' parameters take: a number, a Boolean, a
+  /// date-time or a text; not empty, Null (which stays the literal null) or an array.
+  static bool IsBindableScalar(const Variant& AValue);
   /// "hh:nn:ss" of a_dtTime's time of day rounded to ADigits decimals of a second (3 to 6):
   /// ".zzz" when it has milliseconds, more digits (trailing zeros dropped) only when it has a
   /// part below the millisecond. A value without a valid date part raises EConvertError.

@@ -115,25 +115,7 @@ void TqelDALConnectionADO::ParametersApply() {
 }
 
 bool TqelDALConnectionADO::BindsValue(const Variant& AValue) const {
-  if (AValue.IsArray()) return false;
-  switch (AValue.VarType()) {
-    case varNull:
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-    case varCurrency:
-    case varSingle:
-    case varDouble:
-    case varBoolean:
-    case varDate:
-      return true;
-    default:
-      return AValue.IsString();
-  }
+  return IsBindableScalar(AValue);
 }
 
 std::string TqelDALConnectionADO::ParamMarker(int) const {

@@ -48,9 +48,8 @@ class TqelDALConnectionADO : public TqelDALConnection {
   /// Binds an ADO dataset (TCustomADODataSet or a descendant) to the ADO connection; raises
   /// EqelDALConnectionNotSupported for any other dataset class.
   void DatasetInit(TDataSet& a_ds) override;
-  /// Every scalar value the ADO query binds (Null, integers, currency, floats, Booleans,
-  /// date-times, texts): statements that differ only in their values then have one text, which
-  /// the connection prepares once. False for empty and arrays.
+  /// IsBindableScalar: statements that differ only in their values then have one text, which
+  /// the connection prepares once.
   bool BindsValue(const Variant& AValue) const override;
   /// "?", the ODBC marker, whatever the position.
   std::string ParamMarker(int AIndex) const override;

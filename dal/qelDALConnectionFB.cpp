@@ -123,25 +123,7 @@ std::string TqelDALConnectionFB::CVToStringForColumn(const Variant& a_vValue,
 }
 
 bool TqelDALConnectionFB::BindsValue(const Variant& AValue) const {
-  // Every scalar the query's parameters take (TIBQuery::SetParams): a statement then has the
-  // same text for every row. Null stays the literal null.
-  switch (AValue.VarType()) {
-    case varSmallint:
-    case varInteger:
-    case varShortInt:
-    case varByte:
-    case varWord:
-    case varLongWord:
-    case varInt64:
-    case varCurrency:
-    case varSingle:
-    case varDouble:
-    case varBoolean:
-    case varDate:
-      return true;
-    default:
-      return AValue.IsString() && !AValue.IsArray();
-  }
+  return IsBindableScalar(AValue);
 }
 
 std::string TqelDALConnectionFB::SQLSelectForUpdate(const std::string& AColumns,

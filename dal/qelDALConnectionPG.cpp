@@ -334,8 +334,7 @@ std::string TqelDALConnectionPG::CVToStringForColumn(const Variant& a_vValue,
 }
 
 bool TqelDALConnectionPG::BindsValue(const Variant& AValue) const {
-  return !AValue.IsArray() &&
-         (AValue.IsString() || AValue.IsNumeric() || AValue.VarType() == varDate);
+  return IsBindableScalar(AValue);
 }
 
 std::string TqelDALConnectionPG::ParamMarker(int AIndex) const {

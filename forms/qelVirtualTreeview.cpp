@@ -314,9 +314,16 @@ void TqelVirtualTreeview::updateGeometries() {
   FHeader->setGeometry(area.left(), area.top() - headerHeight, area.width(), headerHeight);
   QScrollBar* vertical = verticalScrollBar();
   const int page = PageRows();
+  // A focused row that was in view stays in view when the view gets shorter (a horizontal
+  // scroll bar that appears as wider rows arrive would hide the last rows).
+  const int focused = FocusedNode();
+  const int top = TopRow();
+  const bool focusedInView = focused >= top && focused < top + FPageRows;
   vertical->setRange(0, std::max(0, NodeCount() - page));
   vertical->setPageStep(page);
   vertical->setSingleStep(1);
+  if (focusedInView && focused >= TopRow() + page) vertical->setValue(focused - page + 1);
+  FPageRows = page;
   QScrollBar* horizontal = horizontalScrollBar();
   horizontal->setRange(0, std::max(0, FHeader->length() - area.width()));
   horizontal->setPageStep(area.width());

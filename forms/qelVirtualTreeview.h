@@ -185,6 +185,7 @@ class TqelVirtualTreeview : public QAbstractItemView, public TObject {
   bool FTreeLines = false;
   mutable int FRowHeight = 0;  ///< 0 until asked for, again after a font or style change
   bool FInGeometries = false;  ///< placing the header resizes the viewport, which asks again
+  int FPageRows = 0;           ///< the rows in view when the geometry was last placed
   int FTopAfterRemoval = -1;   ///< the top row once the rows being removed are gone
   std::string FEmptyListMessage;
   std::string FDefaultText;

@@ -360,7 +360,8 @@ TEST_F(ADOSQLiteTest, QueriesOpenFetchAndExecute) {
   EXPECT_FALSE(q->Active());
 }
 
-// The connection binds every scalar value, marked "?", and nothing without a value.
+// The connection binds every scalar value, marked "?", and nothing without a value (Null stays
+// the literal null).
 TEST(ADOMSSQLBinding, EveryScalarValueIsBound) {
   auto connection = TqelDALConnection::Create<TqelDALConnectionADO_MSSQL>(nullptr);
   const struct {
@@ -368,7 +369,7 @@ TEST(ADOMSSQLBinding, EveryScalarValueIsBound) {
     Variant Value;
     bool Bound;
   } cases[] = {
-      {"Null", Variant::Null(), true},
+      {"Null", Variant::Null(), false},
       {"Integer", Variant(int32_t{7}), true},
       {"Int64", Variant(int64_t{1} << 40), true},
       {"Currency", Variant(Currency{12345}), true},
