@@ -303,20 +303,7 @@ std::string TqelDALConnection::CVTime(double a_dtTime) {
 }
 
 std::string TqelDALConnection::CVCurrency(Currency a_cValue) {
-  const bool negative = a_cValue.Scaled < 0;
-  // Through unsigned arithmetic, so the most negative value has a magnitude too.
-  const uint64_t magnitude = negative ? 0 - static_cast<uint64_t>(a_cValue.Scaled)
-                                      : static_cast<uint64_t>(a_cValue.Scaled);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
-  uint64_t fraction = magnitude % 10000;
-  if (fraction == 0) return text;
-  int digits = 4;
-  while (fraction % 10 == 0) {
-    fraction /= 10;
-    --digits;
-  }
-  const std::string decimals = std::to_string(fraction);
-  return text + "." + std::string(static_cast<size_t>(digits) - decimals.size(), '0') + decimals;
+  return a_cValue.ToText();
 }
 
 std::string TqelDALConnection::QuotedLiteral(std::string_view AText) {

@@ -367,15 +367,6 @@ void Store(TParamBuffer& ABuffer, const T& AValue) {
   ABuffer.Indicator = static_cast<SQLLEN>(sizeof AValue);
 }
 
-std::string CurrencyText(int64_t AScaled) {
-  const bool negative = AScaled < 0;
-  const uint64_t magnitude =
-      negative ? 0 - static_cast<uint64_t>(AScaled) : static_cast<uint64_t>(AScaled);
-  std::string fraction = std::to_string(magnitude % 10000);
-  return (negative ? "-" : "") + std::to_string(magnitude / 10000) + "." +
-         std::string(4 - fraction.size(), '0') + fraction;
-}
-
 // A date-time as the driver's timestamp, to the microsecond. Before 1899-12-30 the platform
 // counts the time of day away from zero.
 SQL_TIMESTAMP_STRUCT TimestampOf(size_t AIndex, double AValue) {
@@ -425,7 +416,7 @@ TParamBuffer ParamBuffer(size_t AIndex, const Variant& AValue) {
       Store(b, static_cast<SQLBIGINT>(AValue.AsInt64()));
       return b;
     case varCurrency: {
-      const std::string text = CurrencyText(AValue.AsCurrency().Scaled);
+      const std::string text = AValue.AsCurrency().ToText();
       b.SqlType = SQL_DECIMAL;
       b.ColumnSize = 19;
       b.Digits = 4;

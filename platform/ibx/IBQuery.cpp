@@ -260,15 +260,6 @@ void CheckScaledInteger(unsigned AIndex, const TParam& AParam, int64_t AValue, i
                            IntegerTypeName(AParam) + " des Parameters");
 }
 
-std::string CurrencyText(int64_t AScaled) {
-  const bool negative = AScaled < 0;
-  const uint64_t magnitude =
-      negative ? 0 - static_cast<uint64_t>(AScaled) : static_cast<uint64_t>(AScaled);
-  std::string fraction = std::to_string(magnitude % 10000);
-  return (negative ? "-" : "") + std::to_string(magnitude / 10000) + "." +
-         std::string(4 - fraction.size(), '0') + fraction;
-}
-
 // How one value goes into the input message.
 enum class TBind { bNull, bText, bBlob, bInt64, bDouble, bBoolean, bDate, bTime, bTimestamp };
 
@@ -406,7 +397,7 @@ TBinding BindValue(unsigned AIndex, const TParam& AParam, const Variant& AValue)
     }
     case varCurrency: {
       const int64_t v = AValue.AsCurrency().Scaled;
-      return BindInteger(AIndex, AParam, v, -4, CurrencyText(v));
+      return BindInteger(AIndex, AParam, v, -4, Currency{v}.ToText(true));
     }
     case varSingle:
     case varDouble:

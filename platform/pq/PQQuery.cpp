@@ -268,22 +268,6 @@ std::string FloatText(double AValue) {
   return std::string(buf, res.ptr);
 }
 
-// The exact decimal of ten-thousandths, trailing zeros of the fraction dropped.
-std::string CurrencyText(Currency AValue) {
-  const bool negative = AValue.Scaled < 0;
-  // Unsigned, so that the most negative value has a magnitude too.
-  const uint64_t magnitude =
-      negative ? 0 - static_cast<uint64_t>(AValue.Scaled) : static_cast<uint64_t>(AValue.Scaled);
-  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
-  uint64_t fraction = magnitude % 10000;
-  if (fraction == 0) return text;
-  char buf[8];
-  std::snprintf(buf, sizeof buf, ".%04u", static_cast<unsigned>(fraction));
-  text += buf;
-  while (text.back() == '0') text.pop_back();
-  return text;
-}
-
 // "yyyy-mm-dd hh:mm:ss.ffffff"; the time of day counts away from zero before day 0, as the
 // platform's values do. A value that rounds to the next midnight keeps the last microsecond
 // of its own day, since the date is written apart from the time.
@@ -351,7 +335,7 @@ TBoundTexts BoundTexts(const std::vector<Variant>& AParams) {
         made = FloatText(v.AsFloat());
         break;
       case varCurrency:
-        made = CurrencyText(v.AsCurrency());
+        made = v.AsCurrency().ToText();
         break;
       case varDate:
         made = DateTimeText(i, v.AsDateTime());

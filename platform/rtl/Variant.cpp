@@ -42,6 +42,22 @@ bool RoundHalfEven(double AValue, int64_t& AResult) {
 
 // --- Currency ---------------------------------------------------------------------------
 
+std::string Currency::ToText(bool AFourDecimals) const {
+  const bool negative = Scaled < 0;
+  // Unsigned, so that the most negative value has a magnitude too.
+  const uint64_t magnitude =
+      negative ? 0 - static_cast<uint64_t>(Scaled) : static_cast<uint64_t>(Scaled);
+  std::string text = (negative ? "-" : "") + std::to_string(magnitude / 10000);
+  const uint64_t fraction = magnitude % 10000;
+  if (fraction == 0 && !AFourDecimals) return text;
+  char buf[8];
+  std::snprintf(buf, sizeof buf, ".%04u", static_cast<unsigned>(fraction));
+  text += buf;
+  if (!AFourDecimals)
+    while (text.back() == '0') text.pop_back();
+  return text;
+}
+
 Currency Currency::FromDouble(double AValue) {
   return Currency{static_cast<int64_t>(std::llround(AValue * 10000.0))};
 }

@@ -48,6 +48,9 @@ struct Currency {
   static Currency FromDouble(double AValue);
   /// The value as a floating-point number.
   double ToDouble() const { return static_cast<double>(Scaled) / 10000.0; }
+  /// The exact decimal text, "." as separator: trailing zeros of the fraction and a trailing
+  /// point dropped, or with AFourDecimals always four decimals ("-12.5000").
+  std::string ToText(bool AFourDecimals = false) const;
   /// Equal when the scaled values are equal.
   friend bool operator==(Currency, Currency) = default;
 };
