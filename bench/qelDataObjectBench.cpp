@@ -1,25 +1,32 @@
 // The data object against the raw client library and Qt, on a copy of the sample database whose
 // object list (objDOBase, view "Main": objects joined with their object type and VAT type) holds
-// 100,000 generated rows. Every way runs in a process of its own on the same database file, so
-// its peak memory is its own; the parent creates the database, starts the children and prints
-// the figures side by side with their ratios.
+// 100,000 generated rows (or as many as --rows says). Every way runs in a process of its own on
+// the same database file, so its peak memory is its own; the parent creates the database, starts
+// the children and prints the figures side by side with their ratios.
 //
 //   qelDataObjectBench                 creates the database in a temporary folder, runs all ways
+//   qelDataObjectBench --scale         the posting ways on 10,000 and on 1,000,000 rows: per-post
+//                                      times of each size and their ratio
 //   qelDataObjectBench create <file>   only creates the database
 //   qelDataObjectBench all <file>      runs all ways on a database made by "create"
 //   qelDataObjectBench <way> <file>    runs one way on an existing database, prints one line
+//
+// Options, anywhere on the line:
+//   --rows N    objects in the database that is created (default 100,000)
+//   --posts N   posts per pass of the posting ways (default 10,000; 1,000 with --scale)
+//   --post-passes N  passes of the posting ways (default 3; 5 with --scale)
 //
 // Ways (the time of each is the median of its passes):
 //   raw       the OO API: prepare the view's select, fetch every row into a vector of rows,
 //             read every value into a checksum
 //   qtmodel   Qt's QSqlQueryModel (QIBASE) loading the same select completely (fetchMore)
-//   rawpost   the OO API: 10,000 inserts (returning the key) each followed by the view's
+//   rawpost   the OO API: 10,000 (--posts) inserts (returning the key) each followed by the view's
 //             select by that key, both prepared once, in one transaction
 //   rawpostnoorder  the same with the select by key without its order-by clause (reference)
 //   dofetch   TobjDOBase: Refresh, Next through all rows reading every field's Value
 //   docopy    TobjDOBase: Refresh and DataCopyToDataset into a new memory table
-//   dopost    TobjDOBase: 10,000 times Insert, five fields set, Post, in one outer transaction
-//   dopostnoorder  the same with the view's order-by entries removed (reference)
+//   dopost    TobjDOBase: 10,000 (--posts) times Insert, five fields set, Post, in one outer
+//   transaction dopostnoorder  the same with the view's order-by entries removed (reference)
 //   docreate  TobjDOBase: creation (definition file found and loaded, select prepared)
 //
 // The select texts come from the definition itself, so every way runs the statement the data
@@ -63,10 +70,19 @@ namespace fb = Firebird;
 
 namespace {
 
-constexpr int kRows = 100000;
 constexpr int kFetchPasses = 7;
-constexpr int kPosts = 10000;
 constexpr int kPostPasses = 3;
+// The sizes --scale compares, and its posts per pass: at 10,000 rows 10,000 posts would double
+// the table within a pass, so the small size would not be small; 1,000 keep it within 10%.
+constexpr int kScaleSmallRows = 10000;
+constexpr int kScaleLargeRows = 1000000;
+constexpr int kScalePosts = 1000;
+constexpr int kScalePostPasses = 5;
+
+// Set from the command line (see the top of the file); the defaults are the figures' sizes.
+int gRows = 100000;
+int gPosts = 10000;
+int gPostPasses = kPostPasses;
 constexpr int kCreations = 300;
 
 // The configuration folder with DOD/ and DBScript/ (the sample configuration of the sources).
@@ -144,7 +160,7 @@ std::string WithoutOrderBy(std::string ASelect) {
   return ASelect;
 }
 
-// 10,000 inserts, each followed by the view's select by the key the insert returned, in one
+// gPosts inserts, each followed by the view's select by the key the insert returned, in one
 // transaction that is rolled back after the timing (so every pass starts from the same rows).
 // Without AOrderBy the select leaves out its order-by clause (for reference).
 TResult RunRawPost(const std::string& AFile, bool AOrderBy) {
@@ -157,7 +173,7 @@ TResult RunRawPost(const std::string& AFile, bool AOrderBy) {
     TPassTimer timer;
     long long sum = 0;
     long base = CurrentRssKb();
-    for (int pass = 0; pass < kPostPasses; ++pass) {
+    for (int pass = 0; pass < gPostPasses; ++pass) {
       fb::ITransaction* tra = RawStartTransaction(AAtt);
       timer.Start();
       fb::IStatement* ins = AAtt->prepare(&st, tra, 0, insert, 3, 0);
@@ -180,7 +196,7 @@ TResult RunRawPost(const std::string& AFile, bool AOrderBy) {
       const unsigned selKeyOffset = selIn->getOffset(&st, 0);
       const unsigned selKeyNull = selIn->getNullOffset(&st, 0);
       sum = 0;
-      for (int i = 1; i <= kPosts; ++i) {
+      for (int i = 1; i <= gPosts; ++i) {
         const TNewObject o = NewObject(i);
         SetTextParam(insIn, 0, inB, o.IdType);
         SetTextParam(insIn, 1, inB, o.Number);
@@ -276,7 +292,7 @@ TResult RunDataObjectCopy(const std::string& AFile) {
       CurrentRssKb(), kFetchPasses);
 }
 
-// 10,000 times Insert, the five main-table fields set, Post, inside one outer transaction of
+// gPosts times Insert, the five main-table fields set, Post, inside one outer transaction of
 // the connection that is rolled back after the timing. Before the timing the object fetches a
 // key that does not exist, so the first Insert finds its query open and does not refresh all
 // rows.
@@ -294,12 +310,12 @@ TResult RunDataObjectPost(const std::string& AFile, bool AOrderBy) {
   TPassTimer timer;
   long long sum = 0;
   long base = CurrentRssKb();
-  for (int pass = 0; pass < kPostPasses; ++pass) {
+  for (int pass = 0; pass < gPostPasses; ++pass) {
     o->Fetch(Variant(int32_t{0}), true);
     c->TranStart();
     timer.Start();
     sum = 0;
-    for (int i = 1; i <= kPosts; ++i) {
+    for (int i = 1; i <= gPosts; ++i) {
       const TNewObject n = NewObject(i);
       o->Insert();
       set("Obj_ID_Type", n.IdType);
@@ -416,11 +432,11 @@ int RunWay(const std::string& AWay, const std::string& AFile, int argc, char** a
 
 // --- the parent -----------------------------------------------------------------------------
 
-// The sample database from the project's scripts, then generated objects up to kRows in all:
+// The sample database from the project's scripts, then generated objects up to ARows in all:
 // numbers "G-0000001" on, names of 10 to 100 and descriptions of 10 to 250 characters with
 // umlauts (every tenth without), the five object types in turn, and every seventh object
 // without VAT type (the left join then yields null).
-void CreateDatabase(const std::string& AFile) {
+void CreateDatabase(const std::string& AFile, int ARows) {
   std::unique_ptr<TqelDALConnection> c = SetupConnection(AFile);
   c->Parameters().SetValues("TestDatabaseName", AFile);
   // The script runner writes its log beside each script: it runs copies in a folder of its own,
@@ -437,35 +453,43 @@ void CreateDatabase(const std::string& AFile) {
   q->Open();
   const int sample = static_cast<int>(q->DataSet().FieldByName("N")->Value().AsInt64());
   q->Close();
-  q->SetSQL(
-      "set term ^ ;\n"
-      "execute block as\n"
-      "  declare i integer = 1;\n"
-      "begin\n"
-      "  while (i <= " +
-      std::to_string(kRows - sample) +
-      ") do begin\n"
-      "    insert into OBJ_OBJECT (ID_TYPE, NUMBER, NAME, DESCRIPTION, ID_VATTYPE) values (\n"
-      "      decode(mod(:i, 5), 0, 'ART', 1, 'DL', 2, 'MAT', 3, 'LIZ', 'INV'),\n"
-      "      'G-' || lpad(:i, 7, '0'),\n"
-      "      rpad('Gerät ' || :i || ' ', 10 + mod(:i * 37, 91), 'Schraubendreher Größe '),\n"
-      "      iif(mod(:i, 10) = 0, null,\n"
-      "        rpad('Beschreibung ' || :i || ': ', 10 + mod(:i * 101, 241),\n"
-      "             'Lieferung frei Haus, Zahlung binnen 14 Tagen ohne Abzug. ')),\n"
-      "      decode(mod(:i, 7), 0, null, 1, 'ERM', 2, 'NST', 3, 'FREI', 'REG'));\n"
-      "    i = i + 1;\n"
-      "  end\n"
-      "end^\n"
-      "set term ; ^\n"
-      "commit;\n");
-  q->Execute();
+  // One execute block per 200,000 objects, each committed, so that no statement and no
+  // transaction grows with the size asked for.
+  constexpr int kChunk = 200000;
+  for (int from = 1; from <= ARows - sample; from += kChunk) {
+    const int to = std::min(from + kChunk - 1, ARows - sample);
+    q->SetSQL(
+        "set term ^ ;\n"
+        "execute block as\n"
+        "  declare i integer = " +
+        std::to_string(from) +
+        ";\n"
+        "begin\n"
+        "  while (i <= " +
+        std::to_string(to) +
+        ") do begin\n"
+        "    insert into OBJ_OBJECT (ID_TYPE, NUMBER, NAME, DESCRIPTION, ID_VATTYPE) values (\n"
+        "      decode(mod(:i, 5), 0, 'ART', 1, 'DL', 2, 'MAT', 3, 'LIZ', 'INV'),\n"
+        "      'G-' || lpad(:i, 7, '0'),\n"
+        "      rpad('Gerät ' || :i || ' ', 10 + mod(:i * 37, 91), 'Schraubendreher Größe '),\n"
+        "      iif(mod(:i, 10) = 0, null,\n"
+        "        rpad('Beschreibung ' || :i || ': ', 10 + mod(:i * 101, 241),\n"
+        "             'Lieferung frei Haus, Zahlung binnen 14 Tagen ohne Abzug. ')),\n"
+        "      decode(mod(:i, 7), 0, null, 1, 'ERM', 2, 'NST', 3, 'FREI', 'REG'));\n"
+        "    i = i + 1;\n"
+        "  end\n"
+        "end^\n"
+        "set term ; ^\n"
+        "commit;\n");
+    q->Execute();
+  }
   q->SetSQL("select count(*) as N from OBJ_OBJECT");
   q->Open();
   const long long total = q->DataSet().FieldByName("N")->Value().AsInt64();
   q->Close();
   c->Close();
-  if (total != kRows) {
-    std::fprintf(stderr, "the database holds %lld objects, not %d\n", total, kRows);
+  if (total != ARows) {
+    std::fprintf(stderr, "the database holds %lld objects, not %d\n", total, ARows);
     std::exit(1);
   }
   SetAsyncWrites(AFile);
@@ -484,8 +508,8 @@ const TWay kWays[] = {
     {"qtmodel", "Qt QSqlQueryModel (QIBASE), loaded completely"},
 #endif
     {"docopy", "data object: Refresh + DataCopyToDataset into a memory table"},
-    {"rawpost", "raw OO API: 10,000 inserts + selects by key, prepared"},
-    {"dopost", "data object: 10,000 Insert, set 5 fields, Post"},
+    {"rawpost", "raw OO API: inserts + selects by key, prepared"},
+    {"dopost", "data object: Insert, set 5 fields, Post"},
     {"rawpostnoorder", "raw OO API: as rawpost, select by key without order by"},
     {"dopostnoorder", "data object: as dopost, the view without its order by"},
     {"docreate", "data object: creation (median of 300)"},
@@ -495,16 +519,21 @@ double Ratio(double A, double B) {
   return B > 0 ? A / B : 0;
 }
 
+// Runs AWay in a child on AFile with this run's posts and passes; false when it failed.
+bool RunChild(const std::string& AWay, const std::string& AFile, TResult& AResult) {
+  const std::string way =
+      AWay + " --posts " + std::to_string(gPosts) + " --post-passes " + std::to_string(gPostPasses);
+  if (ReadChild(GetModuleFileName(), way, AFile, AResult)) return true;
+  std::fprintf(stderr, "way %s failed\n", AWay.c_str());
+  return false;
+}
+
 // Runs every way on the database AFile and prints the figures and the ratios to the targets.
 int RunAllWays(const std::string& AFile) {
   std::map<std::string, TResult> results;
-  const std::string exe = GetModuleFileName();
-  for (const TWay& way : kWays) {
-    if (!ReadChild(exe, way.Name, AFile, results[way.Name])) {
-      std::fprintf(stderr, "way %s failed\n", way.Name);
-      return 1;
-    }
-  }
+  for (const TWay& way : kWays)
+    if (!RunChild(way.Name, AFile, results[way.Name])) return 1;
+  std::printf("\nposts per pass of the posting ways: %d\n", gPosts);
   std::printf("\n%-14s %9s %9s %9s %8s %8s  %s\n", "way", "wall ms", "min ms", "cpu ms", "peak MB",
               "data MB", "what (wall and cpu: median pass)");
   for (const TWay& way : kWays) {
@@ -540,7 +569,7 @@ int RunAllWays(const std::string& AFile) {
   times(copy, model);
   std::printf("\n  peak memory %.2fx\n", Ratio(copy.PeakKb, model.PeakKb));
 #endif
-  std::printf("10,000 posts / raw inserts + selects by key (target <= 2.5x): ");
+  std::printf("%d posts / raw inserts + selects by key (target <= 2.5x): ", gPosts);
   times(post, rawPost);
   std::printf("\n  both without the view's order by: ");
   times(postNoOrder, rawNoOrder);
@@ -551,11 +580,11 @@ int RunAllWays(const std::string& AFile) {
       "alone %.1f us (%.0f%%)\n",
       create.MedianMs * 1000, create.MinMs * 1000, create.ExtraMs * 1000,
       100 * Ratio(create.ExtraMs, create.MedianMs));
-  bool same = raw.Checksum == fetch.Checksum && copy.Checksum == kRows &&
+  bool same = raw.Checksum == fetch.Checksum && copy.Checksum == gRows &&
               rawPost.Checksum == post.Checksum && rawNoOrder.Checksum == post.Checksum &&
               postNoOrder.Checksum == post.Checksum;
 #ifdef QEL_BENCH_WITH_QT
-  same = same && model.Checksum == kRows;
+  same = same && model.Checksum == gRows;
 #endif
   std::printf("checksums: fetch raw %lld, data object %lld; posts raw %lld, data object %lld\n",
               raw.Checksum, fetch.Checksum, rawPost.Checksum, post.Checksum);
@@ -566,12 +595,93 @@ int RunAll() {
   const std::string folder = MakeTempFolder("qel-dobench-");
   const std::string file = folder + "/bench.fdb";
   auto start = Clock::now();
-  CreateDatabase(file);
-  std::printf("sample database with %d objects created in %.0f ms: %s\n", kRows,
+  CreateDatabase(file, gRows);
+  std::printf("sample database with %d objects created in %.0f ms: %s\n", gRows,
               Ms(Clock::now() - start), file.c_str());
   int result = RunAllWays(file);
   std::filesystem::remove_all(folder);
   return result;
+}
+
+// The posting ways on a small and a large table: a post writes one row and reads it back by its
+// key, so its cost should not grow with the rows already there. Each size gets a database of
+// its own, freed before the next is made; the ratio large / small is given per way.
+const char* const kScaleWays[] = {"rawpost", "dopost", "rawpostnoorder"};
+
+int RunScale() {
+  const int sizes[] = {kScaleSmallRows, kScaleLargeRows};
+  std::map<std::string, TResult> results[2];
+  for (int s = 0; s < 2; ++s) {
+    const std::string folder = MakeTempFolder("qel-dobench-");
+    const std::string file = folder + "/bench.fdb";
+    auto start = Clock::now();
+    CreateDatabase(file, sizes[s]);
+    std::printf("sample database with %d objects created in %.0f ms\n", sizes[s],
+                Ms(Clock::now() - start));
+    std::fflush(stdout);
+    for (const char* way : kScaleWays)
+      if (!RunChild(way, file, results[s][way])) return 1;
+    std::filesystem::remove_all(folder);
+  }
+  std::printf("\n%d posts per pass, median of %d passes; ms per post\n", gPosts, gPostPasses);
+  std::printf("%-15s %9s %9s %9s   %9s %9s %9s   %s\n", "way", "cpu 10k", "wall 10k", "min 10k",
+              "cpu 1M", "wall 1M", "min 1M", "1M / 10k: cpu, wall median, wall min");
+  bool same = true;
+  for (const char* way : kScaleWays) {
+    const TResult& a = results[0][way];
+    const TResult& b = results[1][way];
+    std::printf("%-15s %9.4f %9.4f %9.4f   %9.4f %9.4f %9.4f   %.2fx, %.2fx, %.2fx\n", way,
+                a.MedianCpuMs / gPosts, a.MedianMs / gPosts, a.MinMs / gPosts,
+                b.MedianCpuMs / gPosts, b.MedianMs / gPosts, b.MinMs / gPosts,
+                Ratio(b.MedianCpuMs, a.MedianCpuMs), Ratio(b.MedianMs, a.MedianMs),
+                Ratio(b.MinMs, a.MinMs));
+    same = same && a.Checksum == results[0]["dopost"].Checksum &&
+           b.Checksum == results[1]["dopost"].Checksum;
+  }
+  const TResult& small = results[0]["dopost"];
+  const TResult& large = results[1]["dopost"];
+  const double worst =
+      std::max({Ratio(large.MedianCpuMs, small.MedianCpuMs), Ratio(large.MedianMs, small.MedianMs),
+                Ratio(large.MinMs, small.MinMs)});
+  std::printf("data object post at 1M / at 10k (target <= 1.2x): %s (largest of the three %.2fx)\n",
+              worst <= 1.2 ? "met" : "not met", worst);
+  std::printf("checksums of the posts %s\n", same ? "agree" : "DIFFER");
+  return same ? 0 : 3;
+}
+
+// Takes "--rows N", "--posts N", "--post-passes N" and "--scale" out of the arguments, leaving
+// the others in order; exits on a malformed count.
+bool TakeOptions(int& argc, char** argv) {
+  bool scale = false;
+  bool postsGiven = false, passesGiven = false;
+  int kept = 1;
+  for (int i = 1; i < argc; ++i) {
+    const std::string arg = argv[i];
+    int* target = arg == "--rows"          ? &gRows
+                  : arg == "--posts"       ? &gPosts
+                  : arg == "--post-passes" ? &gPostPasses
+                                           : nullptr;
+    if (target) {
+      char* end = nullptr;
+      const long n = i + 1 < argc ? std::strtol(argv[i + 1], &end, 10) : 0;
+      if (n <= 0 || n > 100000000 || *end) {
+        std::fprintf(stderr, "%s needs a positive count\n", arg.c_str());
+        std::exit(1);
+      }
+      *target = static_cast<int>(n);
+      postsGiven = postsGiven || target == &gPosts;
+      passesGiven = passesGiven || target == &gPostPasses;
+      ++i;
+    } else if (arg == "--scale")
+      scale = true;
+    else
+      argv[kept++] = argv[i];
+  }
+  argc = kept;
+  argv[argc] = nullptr;
+  if (scale && !postsGiven) gPosts = kScalePosts;
+  if (scale && !passesGiven) gPostPasses = kScalePostPasses;
+  return scale;
 }
 
 }  // namespace
@@ -581,8 +691,9 @@ QEL_DEFINE_CLASS(TobjDOBase, TqelDataObject, TqelDataObjectClass, TqelDataObject
 int main(int argc, char** argv) {
   SetAllocatorPolicy();
   try {
+    if (TakeOptions(argc, argv)) return RunScale();
     if (argc >= 3 && std::string(argv[1]) == "create") {
-      CreateDatabase(argv[2]);
+      CreateDatabase(argv[2], gRows);
       return 0;
     }
     if (argc >= 3 && std::string(argv[1]) == "all") return RunAllWays(argv[2]);
