@@ -347,35 +347,18 @@ TADOConnection::TRunning::~TRunning() {
   FConnection.FRunningStatement = nullptr;
 }
 
+void TADOConnection::TStatementFree::operator()(void* AStatement) const {
+  SQLFreeHandle(SQL_HANDLE_STMT, AStatement);
+}
+
 void TADOConnection::SetStatementCacheSize(int AValue) {
   if (AValue < 0)
     throw EADOError("Ungültige Größe des Anweisungsspeichers " + std::to_string(AValue));
-  FStatementCacheSize = AValue;
-  TrimStatementCache();
-}
-
-void TADOConnection::TrimStatementCache() {
-  while (static_cast<int>(FCachedStatements.size()) > FStatementCacheSize) {
-    auto last = std::prev(FCachedStatements.end());
-    auto [from, to] = FCachedIndex.equal_range(last->Text);
-    for (auto it = from; it != to; ++it)
-      if (it->second == last) {
-        FCachedIndex.erase(it);
-        break;
-      }
-    SQLFreeHandle(SQL_HANDLE_STMT, last->Statement);
-    FCachedStatements.erase(last);
-  }
+  FCachedStatements.SetCapacity(AValue);
 }
 
 void* TADOConnection::TakeStatement(const std::string& AText) {
-  auto found = FCachedIndex.find(AText);
-  if (found == FCachedIndex.end()) return nullptr;
-  auto entry = found->second;
-  FCachedIndex.erase(found);
-  void* statement = entry->Statement;
-  FCachedStatements.erase(entry);
-  return statement;
+  return FCachedStatements.Take(AText).release();
 }
 
 void* TADOConnection::PrepareStatement(const std::string& AText) {
@@ -400,19 +383,14 @@ void* TADOConnection::PrepareStatement(const std::string& AText) {
 void TADOConnection::ReturnStatement(const std::string& AText, void* AStatement,
                                      unsigned AConnectCount) {
   if (!AStatement) return;
-  if (!FHandle || AConnectCount != FConnectCount || FStatementCacheSize == 0) {
+  if (!FHandle || AConnectCount != FConnectCount || StatementCacheSize() == 0) {
     // A handle of an earlier connect went with it; one of this connect is not kept.
     if (FHandle && AConnectCount == FConnectCount) SQLFreeHandle(SQL_HANDLE_STMT, AStatement);
     return;
   }
-  FCachedStatements.push_front(TCachedEntry{AText, AStatement});
-  FCachedIndex.emplace(FCachedStatements.front().Text, FCachedStatements.begin());
-  TrimStatementCache();
+  FCachedStatements.Put(AText, std::unique_ptr<void, TStatementFree>(AStatement));
 }
 
 void TADOConnection::ClearStatementCache() {
-  FCachedIndex.clear();
-  for (const TCachedEntry& entry : FCachedStatements)
-    SQLFreeHandle(SQL_HANDLE_STMT, entry.Statement);
-  FCachedStatements.clear();
+  FCachedStatements.TakeAll();  // the handles are freed with the list taken out
 }

@@ -26,6 +26,7 @@
 
 #include "platform/ado/ADOError.h"
 #include "platform/rtl/ClassRef.h"
+#include "platform/rtl/RecentByText.h"
 
 class TCustomADODataSet;
 
@@ -102,11 +103,11 @@ class TADOConnection : public TObject {
   /// How many statements prepared for bound values (SQLPrepare) the connection keeps for reuse
   /// while no dataset uses them, the least recently used freed first; 0 keeps none. 64 unless
   /// set; raises EADOError for a negative value. Lowering it frees the surplus at once.
-  int StatementCacheSize() const { return FStatementCacheSize; }
+  int StatementCacheSize() const { return FCachedStatements.Capacity(); }
   void SetStatementCacheSize(int AValue);
   /// @}
   /// Statements kept for reuse now.
-  int CachedStatementCount() const { return static_cast<int>(FCachedStatements.size()); }
+  int CachedStatementCount() const { return FCachedStatements.Count(); }
   /// Statements prepared (SQLPrepare for bound values) since the connection was created: tells
   /// tests and benchmarks whether statements were reused.
   unsigned long PrepareCount() const { return FPrepareCount; }
@@ -151,7 +152,6 @@ class TADOConnection : public TObject {
   void* PrepareStatement(const std::string& AText);
   void ReturnStatement(const std::string& AText, void* AStatement, unsigned AConnectCount);
   void ClearStatementCache();
-  void TrimStatementCache();
   /// @}
 
   std::string FConnectionString;
@@ -170,14 +170,10 @@ class TADOConnection : public TObject {
   void* FRunningStatement = nullptr;  ///< SQLHSTMT of the call in progress (TRunning)
   unsigned FConnectCount = 0;
   unsigned long FPrepareCount = 0;
-  int FStatementCacheSize = 64;
-  /// A kept statement (SQLHSTMT) with its SQL text.
-  struct TCachedEntry {
-    std::string Text;
-    void* Statement;
+  /// Frees a statement handle (SQLHSTMT) of the current connect.
+  struct TStatementFree {
+    void operator()(void* AStatement) const;
   };
-  /// The kept statements, the most recently returned first, and an index by text (views into
-  /// the entries' texts, which stay where they are while the entry lives).
-  std::list<TCachedEntry> FCachedStatements;
-  std::unordered_multimap<std::string_view, std::list<TCachedEntry>::iterator> FCachedIndex;
+  /// The kept statements by SQL text.
+  TRecentByText<std::unique_ptr<void, TStatementFree>> FCachedStatements{64};
 };

@@ -385,63 +385,45 @@ Firebird::IStatement* TIBDatabase::PrepareStatement(TIBTransaction& ATransaction
   return statement;
 }
 
+int TIBDatabase::StatementCacheSize() const {
+  std::lock_guard lock(FCacheMutex);
+  return FCachedStatements.Capacity();
+}
+
 int TIBDatabase::CachedStatementCount() const {
   std::lock_guard lock(FCacheMutex);
-  return static_cast<int>(FCachedStatements.size());
+  return FCachedStatements.Count();
 }
 
 void TIBDatabase::SetStatementCacheSize(int AValue) {
   if (AValue < 0)
     throw EIBError("Ungültige Größe des Anweisungsspeichers " + std::to_string(AValue));
   std::lock_guard lock(FCacheMutex);
-  FStatementCacheSize = AValue;
-  TrimStatementCache();
-}
-
-void TIBDatabase::TrimStatementCache() {
-  while (static_cast<int>(FCachedStatements.size()) > FStatementCacheSize) {
-    auto last = std::prev(FCachedStatements.end());
-    auto [from, to] = FCachedIndex.equal_range(last->Text);
-    for (auto it = from; it != to; ++it)
-      if (it->second == last) {
-        FCachedIndex.erase(it);
-        break;
-      }
-    FCachedStatements.erase(last);
-  }
+  FCachedStatements.SetCapacity(AValue);
 }
 
 std::unique_ptr<TIBCachedStatement> TIBDatabase::TakeStatement(const std::string& AText) {
   std::lock_guard lock(FCacheMutex);
-  auto found = FCachedIndex.find(AText);
-  if (found == FCachedIndex.end()) return nullptr;
-  auto entry = found->second;
-  FCachedIndex.erase(found);
-  std::unique_ptr<TIBCachedStatement> statement = std::move(entry->Statement);
-  FCachedStatements.erase(entry);
-  return statement;
+  return FCachedStatements.Take(AText);
 }
 
 void TIBDatabase::ReturnStatement(const std::string& AText,
                                   std::unique_ptr<TIBCachedStatement> AStatement) {
   if (!AStatement || !Connected() || AStatement->AttachCount() != FAttachCount ||
-      FStatementCacheSize == 0)
+      StatementCacheSize() == 0)
     return;  // freed here: it belongs to no attachment that is still open, or none is kept
   std::lock_guard lock(FCacheMutex);
-  FCachedStatements.push_front(TCachedEntry{AText, std::move(AStatement)});
-  FCachedIndex.emplace(FCachedStatements.front().Text, FCachedStatements.begin());
-  TrimStatementCache();
+  FCachedStatements.Put(AText, std::move(AStatement));
 }
 
 void TIBDatabase::ClearStatementCache() {
-  std::list<TCachedEntry> entries;
+  std::list<std::unique_ptr<TIBCachedStatement>> statements;
   {
     std::lock_guard lock(FCacheMutex);
-    FCachedIndex.clear();
-    entries.swap(FCachedStatements);
+    statements = FCachedStatements.TakeAll();
   }
-  // Each entry frees its statement while the attachment still answers.
-  entries.clear();
+  // Each statement is freed outside the lock, while the attachment still answers.
+  statements.clear();
 }
 
 void TIBDatabase::ClearStatementCaches(const std::string& ADatabaseName) {

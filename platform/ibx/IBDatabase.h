@@ -14,6 +14,7 @@
 
 #include "platform/ibx/IBError.h"
 #include "platform/rtl/ClassRef.h"
+#include "platform/rtl/RecentByText.h"
 #include "platform/rtl/StringList.h"
 
 namespace Firebird {
@@ -152,7 +153,7 @@ class TIBDatabase : public TObject {
   /// a session an administrator had ended, so keeping them stays a choice of the caller until
   /// that is understood. Raises EIBError for a negative value. Lowering it frees the surplus at
   /// once.
-  int StatementCacheSize() const { return FStatementCacheSize; }
+  int StatementCacheSize() const;
   void SetStatementCacheSize(int AValue);
   /// @}
   /// Prepared statements kept for reuse now.
@@ -184,8 +185,6 @@ class TIBDatabase : public TObject {
 
  private:
   void AttachWith(const std::vector<unsigned char>& ADpb, bool ACreate);
-  /// Frees the least recently used kept statements beyond StatementCacheSize (FCacheMutex held).
-  void TrimStatementCache();
   /// @{
   /// Every database component of the process, for ClearStatementCaches, and its guard.
   static std::mutex& DatabaseRegistryMutex();
@@ -210,16 +209,8 @@ class TIBDatabase : public TObject {
   unsigned long FPrepareCount = 0;
   /// Guards the kept statements: ClearStatementCaches reaches them from any thread.
   mutable std::mutex FCacheMutex;
-  int FStatementCacheSize = 0;
-  /// A kept statement with its SQL text.
-  struct TCachedEntry {
-    std::string Text;
-    std::unique_ptr<TIBCachedStatement> Statement;
-  };
-  /// The kept statements, the most recently returned first, and an index by text (views into
-  /// the entries' texts, which stay where they are while the entry lives).
-  std::list<TCachedEntry> FCachedStatements;
-  std::unordered_multimap<std::string_view, std::list<TCachedEntry>::iterator> FCachedIndex;
+  /// The kept statements by SQL text.
+  TRecentByText<std::unique_ptr<TIBCachedStatement>> FCachedStatements;
 };
 
 /// What a transaction does when its database closes while it is active.
